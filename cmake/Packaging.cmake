@@ -46,6 +46,7 @@ if(WIN32)
       COMMAND ${CMAKE_COMMAND} -DGROFF=${DS_GROFF} -DPAGE=${DS_MAN_DIR}/${page}.1 -DTEXT=${text}
               -P ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
       DEPENDS ${DS_MAN_DIR}/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
       VERBATIM)
     list(APPEND DS_TEXT_PAGES ${text})
   endforeach()
