@@ -4,7 +4,9 @@
 # runs the unpacked programs under wine: datenschleuse-ini.exe writes an
 # SQLite log's settings, datenschleuse.exe sends a file to the native Linux
 # terminal simulator and must end with ERRORLEVEL 0, datenschleuse-report.exe
-# must show the transfer.
+# must show the transfer. Every text is checked as Notepad reads it (UTF-8
+# with a byte order mark, CR LF, no typesetter's hyphens), and the NET8
+# limits the README states are the ones datenschleuse-ini.exe applies.
 #
 #   bash scripts/check-windows-zip.sh WINDOWS-BUILD NATIVE-BUILD
 #
@@ -32,13 +34,37 @@ trap cleanup EXIT
 
 unzip -q "$zip" -d "$scratch/unpacked"
 kit="$scratch/unpacked/datenschleuse-$version-windows-x64"
+texts=(README-Windows.txt LICENSE.txt COPYRIGHT.txt man/datenschleuse.txt
+       man/datenschleuse-terminal.txt man/datenschleuse-ini.txt man/datenschleuse-report.txt
+       notices/mingw-w64.txt notices/gcc.txt notices/GPL-3.txt)
 for file in datenschleuse.exe datenschleuse-terminal.exe datenschleuse-ini.exe \
-            datenschleuse-report.exe README-Windows.txt man/datenschleuse.txt \
-            man/datenschleuse-terminal.txt man/datenschleuse-ini.txt man/datenschleuse-report.txt; do
-  [ -f "$kit/$file" ] || fail "the zip lacks $file"
+            datenschleuse-report.exe "${texts[@]}"; do
+  [ -s "$kit/$file" ] || fail "the zip lacks $file"
 done
-grep -q $'EXIT STATUS\r$' "$kit/man/datenschleuse.txt" || fail "datenschleuse.txt is no text page with CR LF"
-grep -q "Korvaline.Ini" "$kit/README-Windows.txt" || fail "the README does not name the settings file"
+# As Notepad reads them: a byte order mark, then UTF-8; CR LF and nowhere a
+# bare LF; none of the typesetter's hyphens (U+2010, soft hyphen, U+2212).
+hyphens=(-e "$(printf '\342\200\220')" -e "$(printf '\302\255')" -e "$(printf '\342\210\222')")
+for file in "${texts[@]}"; do
+  [ "$(head -c 3 "$kit/$file" | od -An -tx1 | tr -d ' \n')" = efbbbf ] ||
+    fail "$file does not begin with a UTF-8 byte order mark"
+  iconv -f UTF-8 -t UTF-8 "$kit/$file" >/dev/null 2>&1 || fail "$file is no UTF-8"
+  if LC_ALL=C grep -q $'[^\r]$' "$kit/$file" || LC_ALL=C grep -q $'^$' "$kit/$file"; then
+    fail "$file has a line end without CR"
+  fi
+  if LC_ALL=C grep -q "${hyphens[@]}" "$kit/$file"; then
+    fail "$file carries a typesetter's hyphen: $(LC_ALL=C grep -m1 "${hyphens[@]}" "$kit/$file")"
+  fi
+done
+grep -q $'EXIT STATUS\r$' "$kit/man/datenschleuse.txt" || fail "datenschleuse.txt is no text page"
+readme="$kit/README-Windows.txt"
+# The README as one line, so that a phrase may break anywhere.
+readme_text=$(tr -d '\r' <"$readme" | tr '\n' ' ' | tr -s ' ')
+grep -q "Korvaline.Ini" <<<"$readme_text" || fail "the README does not name the settings file"
+grep -q "UTF-8 with a byte order mark" <<<"$readme_text" ||
+  fail "the README does not name its encoding"
+for notice in SQLite notices.mingw-w64.txt notices.gcc.txt; do
+  grep -q "$notice" "$kit/COPYRIGHT.txt" || fail "COPYRIGHT.txt does not name $notice"
+done
 
 # The kit in a server's layout: jobs\t1 is the working directory.
 work="$scratch/site/jobs/t1"
@@ -49,6 +75,28 @@ got=$(exe datenschleuse-report.exe --version | tr -d '\r')
 [ "$got" = "datenschleuse-report $version" ] || fail "datenschleuse-report.exe --version: $got"
 (cd "$work" && exe datenschleuse-ini.exe write '..\..\Files\Korvaline.Ini' LOGIN=kvsystem \
   PASS=geheim 'NET8=sqlite:..\..\log.db' >/dev/null) || fail "datenschleuse-ini.exe failed"
+
+# The NET8 limits the README states, tried on datenschleuse-ini.exe: the
+# longest value of each kind is written, one character more is refused.
+odbc_limit=$(sed -n 's/.*NET8 is the ODBC data source name, at most \([0-9]*\) characters.*/\1/p' \
+  <<<"$readme_text")
+sqlite_limit=$(sed -n 's/.*sqlite:PATH for an SQLite file, at most \([0-9]*\) characters in all.*/\1/p' \
+  <<<"$readme_text")
+[ -n "$odbc_limit" ] && [ -n "$sqlite_limit" ] || fail "the README states no NET8 limits"
+net8_case() {  # NET8-VALUE EXPECTED-EXIT-CODE
+  local code=0
+  # A file of its own per case: wine's ReplaceFile fails on a bare relative
+  # name, which a second write to the same file would need.
+  (cd "$scratch" && exe datenschleuse-ini.exe write "net8-${#1}-$2.ini" LOGIN=a PASS=b \
+    "NET8=$1" >/dev/null 2>&1) || code=$?
+  [ "$code" = "$2" ] || fail "datenschleuse-ini.exe ended with $code for a NET8 of ${#1}" \
+    "characters; the README's limits are $odbc_limit (ODBC) and $sqlite_limit (sqlite:)"
+}
+name() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+net8_case "$(name "$odbc_limit" K)" 0
+net8_case "$(name $((odbc_limit + 1)) K)" 1
+net8_case "sqlite:$(name $((sqlite_limit - 7)) d)" 0
+net8_case "sqlite:$(name $((sqlite_limit - 6)) d)" 1
 
 "$native_build/tools/terminal/datenschleuse-terminal" --listen 127.0.8.250 \
   --dir "$scratch/terminal" --log "$scratch/terminal.log" >/dev/null 2>&1 &

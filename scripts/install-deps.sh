@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # As root it uses apt-get; otherwise it names what to install.
+#
+#   bash scripts/install-deps.sh            # the build, the tests, the packages
+#   bash scripts/install-deps.sh --demo     # only what scripts/demo.sh needs
+#   bash scripts/install-deps.sh [--demo] PACKAGE...   # and these besides
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
+# The demonstration builds the tool and two companions and lists the logged
+# rows: a compiler, CMake, SQLite and the ODBC headers the database layer is
+# built against.
+demo_packages=(
+  cmake g++ make
+  libsqlite3-dev sqlite3          # embedded transfer log and its shell
+  unixodbc-dev                    # server databases through ODBC
+)
+test_packages=(
+  pkg-config
   libgtest-dev libbenchmark-dev   # unit tests and benchmarks
   libssl-dev                      # tests cross-check digests and the cipher with libcrypto
-  libsqlite3-dev sqlite3          # embedded transfer log and its shell
-  unixodbc unixodbc-dev           # server databases through ODBC
+  unixodbc                        # the ODBC driver manager's tools and settings
   postgresql odbc-postgresql      # a real PostgreSQL for the ODBC tests
   clang libclang-rt-14-dev        # libFuzzer targets
   valgrind                        # leak and descriptor checks of the soak test
   chromium                        # the report's page, opened headless by its tests
   groff-base man-db               # manual pages: rendered and checked for markup faults
   dpkg-dev                        # the Debian package's dependencies (dpkg-shlibdeps)
+  lintian                         # Debian's checker, which judges the Debian package
   zip unzip                       # the Windows package
 )
+
+packages=("${demo_packages[@]}")
+if [ "${1:-}" = --demo ]; then
+  shift
+else
+  packages+=("${test_packages[@]}")
+fi
 packages+=("$@")
 
 missing=()

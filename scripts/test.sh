@@ -24,7 +24,7 @@ run_suite() {
 echo "== normal build"
 run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "== the Debian package: unpacked, its programs run"
+echo "== the Debian package: judged by lintian, installed (as root) or unpacked, its programs run"
 bash scripts/check-package.sh build/test
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"

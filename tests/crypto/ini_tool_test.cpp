@@ -146,7 +146,7 @@ TEST(IniTool, DatabaseNameLongerThanTheSessionOrTheDriverManagerTakesIsRefused) 
   }
 }
 
-TEST(IniTool, BadUsageShowsTheUsageAndExitsWithTwo) {
+TEST(IniTool, BadUsageShowsTheUsageAndExitsWithTwoHelpWithZero) {
   TempDir dir;
   const std::string path = dir.File("k.ini");
   const std::vector<std::string> cases[] = {
@@ -168,6 +168,11 @@ TEST(IniTool, BadUsageShowsTheUsageAndExitsWithTwo) {
     EXPECT_NE(result.errors.find("Aufruf: datenschleuse-ini"), std::string::npos);
   }
   EXPECT_FALSE(FileExists(path));
+  // Asked for, the same usage goes to standard output and the run succeeds.
+  const ProcessResult help = Ini({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output, Ini({}).errors);
+  EXPECT_TRUE(help.errors.empty()) << help.errors;
 }
 
 TEST(IniTool, UnwritableFileIsReported) {

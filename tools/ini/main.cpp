@@ -5,6 +5,7 @@
 //   datenschleuse-ini decrypt HEX
 //   datenschleuse-ini write FILE LOGIN=... PASS=... NET8=...
 //   datenschleuse-ini --version
+//   datenschleuse-ini --help
 //
 // A value "-" is read as one line from standard input, so that a password
 // need not appear on the command line. Exit codes: 0 done, 1 a value or the
@@ -28,13 +29,17 @@ void ErrorWrite(std::string_view text) {
   std::fputs(InternalToConsole(text).c_str(), stderr);
 }
 
+constexpr std::string_view kUsageText =
+    "Aufruf: datenschleuse-ini encrypt TEXT\n"
+    "        datenschleuse-ini decrypt HEX\n"
+    "        datenschleuse-ini write DATEI LOGIN=Benutzer PASS=Passwort NET8=Datenbank\n"
+    "        datenschleuse-ini --version\n"
+    "        datenschleuse-ini --help\n"
+    "Ein Wert \"-\" wird als eine Zeile von der Standardeingabe gelesen.\n";
+
+// A wrong command line: the usage on standard error, exit code 2.
 int Usage() {
-  ErrorWrite(
-      "Aufruf: datenschleuse-ini encrypt TEXT\n"
-      "        datenschleuse-ini decrypt HEX\n"
-      "        datenschleuse-ini write DATEI LOGIN=Benutzer PASS=Passwort NET8=Datenbank\n"
-      "        datenschleuse-ini --version\n"
-      "Ein Wert \"-\" wird als eine Zeile von der Standardeingabe gelesen.\n");
+  ErrorWrite(kUsageText);
   return kExitUsage;
 }
 
@@ -154,6 +159,11 @@ int main(int argc, char** argv) {
   if (command == "write") return Write(arguments);
   if (command == "--version" && arguments.empty()) {
     std::fputs("datenschleuse-ini " DS_VERSION_TEXT "\n", stdout);
+    return 0;
+  }
+  // Asked for, the usage is the answer: standard output and exit code 0.
+  if (command == "--help" && arguments.empty()) {
+    ConsoleWrite(kUsageText);
     return 0;
   }
   return Usage();
