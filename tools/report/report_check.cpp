@@ -104,6 +104,35 @@ std::string PerformanceData(const CheckInput& input, const CheckThresholds& thre
          ";;;0 failed=" + std::to_string(input.failed) + ";;;0";
 }
 
+// The words after the state, and the state: the worst of the listed
+// terminals (those not OK, worst first).
+std::string Summary(const CheckInput& input, const std::vector<ListedTerminal>& listed,
+                    CheckState& state) {
+  const long count = static_cast<long>(input.terminals.size());
+  if (!input.terminal.empty() && count == 0) {
+    // The one terminal watched has not transferred at all: its last success
+    // is older than the period, if there ever was one.
+    state = CheckState::kCritical;
+    return "Terminal " + Quoted(input.terminal) + " ohne Übertragung im Zeitraum";
+  }
+  if (listed.empty()) {
+    state = CheckState::kOk;
+    return count == 0 ? "keine Übertragungen im Zeitraum"
+                      : Count(count, "Terminal", "Terminals") + " ohne Befund";
+  }
+  state = listed.front().state;
+  const auto criticals = std::count_if(listed.begin(), listed.end(), [](const ListedTerminal& t) {
+    return t.state == CheckState::kCritical;
+  });
+  const auto warnings = static_cast<long>(listed.size()) - criticals;
+  std::string summary =
+      std::to_string(listed.size()) + " von " + Count(count, "Terminal", "Terminals") + ": ";
+  if (criticals > 0) summary += std::to_string(criticals) + " kritisch";
+  if (criticals > 0 && warnings > 0) summary += ", ";
+  if (warnings > 0) summary += std::to_string(warnings) + " mit Warnung";
+  return summary;
+}
+
 }  // namespace
 
 CheckState TerminalCheckState(const CheckTerminal& terminal, const CheckInput& input,
@@ -121,45 +150,20 @@ CheckResult EvaluateCheck(const CheckInput& input, const CheckThresholds& thresh
   if (!input.logRead) return UnknownCheck(input.logProblem, "");
 
   std::vector<ListedTerminal> listed;
-  int mostInRow = 0, warnings = 0, criticals = 0;
+  int mostInRow = 0;
   for (const CheckTerminal& terminal : input.terminals) {
     const CheckState state = TerminalCheckState(terminal, input, thresholds);
     mostInRow = std::max(mostInRow, terminal.failuresInRow);
-    if (state == CheckState::kOk) continue;
-    (state == CheckState::kCritical ? criticals : warnings) += 1;
-    listed.push_back({state, &terminal});
+    if (state != CheckState::kOk) listed.push_back({state, &terminal});
   }
   std::sort(listed.begin(), listed.end(), WorstFirst);
 
   CheckResult result;
-  const long count = static_cast<long>(input.terminals.size());
-  std::string summary;
-  if (!input.terminal.empty() && count == 0) {
-    // The one terminal watched has not transferred at all: its last success
-    // is older than the period, if there ever was one.
-    result.state = CheckState::kCritical;
-    summary = "Terminal " + Quoted(input.terminal) + " ohne \xC3\x9C" + "bertragung im Zeitraum";
-  } else if (listed.empty()) {
-    result.state = CheckState::kOk;
-    summary = count == 0 ? std::string("keine \xC3\x9C") + "bertragungen im Zeitraum"
-                         : Count(count, "Terminal", "Terminals") + " ohne Befund";
-  } else {
-    result.state = listed.front().state;
-    summary = std::to_string(criticals + warnings) + " von " +
-              Count(count, "Terminal", "Terminals") + ": ";
-    if (criticals > 0) summary += std::to_string(criticals) + " kritisch";
-    if (criticals > 0 && warnings > 0) summary += ", ";
-    if (warnings > 0) summary += std::to_string(warnings) + " mit Warnung";
-  }
-  const std::string since = input.periodStart.substr(0, 10);
+  const std::string summary = Summary(input, listed, result.state);
   result.output = std::string("DATENSCHLEUSE ") + StateName(result.state) + " - " + summary + ", " +
-                  Count(input.transfers,
-                        "\xC3\x9C"
-                        "bertragung",
-                        "\xC3\x9C"
-                        "bertragungen") +
-                  " seit " + since + ", " + std::to_string(input.failed) + " fehlgeschlagen | " +
-                  PerformanceData(input, thresholds, mostInRow) + "\n";
+                  Count(input.transfers, "Übertragung", "Übertragungen") + " seit " +
+                  input.periodStart.substr(0, 10) + ", " + std::to_string(input.failed) +
+                  " fehlgeschlagen | " + PerformanceData(input, thresholds, mostInRow) + "\n";
   const std::size_t shown =
       std::min(listed.size(), static_cast<std::size_t>(kCheckListedTerminals));
   for (std::size_t i = 0; i < shown; ++i) result.output += TerminalLine(listed[i]);
