@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
@@ -33,17 +34,16 @@ using ServiceStatus = std::map<std::string, std::string>;
 ServiceStatus ParseServiceStatus(const std::string& statusFile) {
   ServiceStatus fields;
   const std::size_t block = statusFile.find("servicestatus {\n");
-  if (block == std::string::npos) return fields;
   const std::size_t end = statusFile.find("\n\t}", block);
-  std::size_t at = statusFile.find('\n', block) + 1;
-  while (at < end) {
-    std::size_t lineEnd = statusFile.find('\n', at);
+  if (block == std::string::npos || end == std::string::npos) return fields;
+  for (std::size_t at = statusFile.find('\n', block) + 1; at < end;) {
+    const std::size_t lineEnd = statusFile.find('\n', at);
     const std::string line = statusFile.substr(at, lineEnd - at);
     const std::size_t equals = line.find('=');
     if (line.size() > 1 && line[0] == '\t' && equals != std::string::npos) {
       fields[line.substr(1, equals - 1)] = line.substr(equals + 1);
     }
-    at = lineEnd + 1;
+    at = lineEnd + 1;  // the block's end bounds the walk, so lineEnd is a line end
   }
   return fields;
 }
@@ -104,7 +104,7 @@ ServiceStatus CheckThroughIcinga(const RunTree& tree, const std::string& dir,
                                      "-DRunAsGroup=" + GroupName()};
   for (const char* constant : {"DataDir", "LogDir", "CacheDir", "SpoolDir", "InitRunDir"}) {
     const std::string path = dir + "/" + constant;
-    WriteFileBytes(path + "/.keep", "");
+    std::filesystem::create_directories(path);
     daemon.push_back(std::string("-D") + constant + "=" + path);
   }
   ProcessOptions options;
