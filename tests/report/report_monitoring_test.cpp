@@ -58,42 +58,45 @@ std::string GroupName() {
   return g != nullptr ? g->gr_name : "";
 }
 
-// Runs the core in dir with one service whose command is the check with
-// arguments, started in tree's working directory (where the settings path
-// leads), until the service has been checked once; returns what the core
-// recorded for it (nothing, with a test failure, when it did not check it in
-// time).
-ServiceStatus CheckThroughIcinga(const RunTree& tree, const std::string& dir,
-                                 const std::vector<std::string>& arguments) {
+// The core's configuration: the checker, the status file written every
+// second, and one host with one service whose command is the check with
+// arguments, run every second.
+std::string IcingaConfig(const std::string& dir, const std::vector<std::string>& arguments) {
   std::string command = std::string("[ \"") + DS_REPORT_PROGRAM + "\", \"--check\"";
   for (const std::string& argument : arguments) command += ", \"" + argument + "\"";
-  command += " ]";
-  const std::string statusPath = dir + "/status.dat";
-  WriteFileBytes(dir + "/icinga2.conf",
-                 "object CheckerComponent \"checker\" {}\n"
-                 "object StatusDataWriter \"status\" {\n"
-                 "  status_path = \"" +
-                     statusPath +
-                     "\"\n"
-                     "  objects_path = \"" +
-                     dir +
-                     "/objects.cache\"\n"
-                     "  update_interval = 1s\n"
-                     "}\n"
-                     "object CheckCommand \"datenschleuse\" { command = " +
-                     command +
-                     " }\n"
-                     "object Host \"server\" {\n"
-                     "  check_command = \"datenschleuse\"\n"
-                     "  enable_active_checks = false\n"
-                     "}\n"
-                     "object Service \"transfers\" {\n"
-                     "  host_name = \"server\"\n"
-                     "  check_command = \"datenschleuse\"\n"
-                     "  check_interval = 1s\n"
-                     "  retry_interval = 1s\n"
-                     "  max_check_attempts = 1\n"
-                     "}\n");
+  std::string config = R"(object CheckerComponent "checker" {}
+object StatusDataWriter "status" {
+  status_path = "@DIR@/status.dat"
+  objects_path = "@DIR@/objects.cache"
+  update_interval = 1s
+}
+object CheckCommand "datenschleuse" { command = @COMMAND@ ] }
+object Host "server" {
+  check_command = "datenschleuse"
+  enable_active_checks = false
+}
+object Service "transfers" {
+  host_name = "server"
+  check_command = "datenschleuse"
+  check_interval = 1s
+  retry_interval = 1s
+  max_check_attempts = 1
+}
+)";
+  config.replace(config.find("@COMMAND@"), 9, command);
+  for (std::size_t at = 0; (at = config.find("@DIR@", at)) != std::string::npos; at += dir.size()) {
+    config.replace(at, 5, dir);
+  }
+  return config;
+}
+
+// Runs the core in dir with its configuration, started in tree's working
+// directory (where the settings path leads), until the service has been
+// checked once; returns what the core recorded for it (nothing, with a test
+// failure, when it did not check it in time).
+ServiceStatus CheckThroughIcinga(const RunTree& tree, const std::string& dir,
+                                 const std::vector<std::string>& arguments) {
+  WriteFileBytes(dir + "/icinga2.conf", IcingaConfig(dir, arguments));
   std::vector<std::string> daemon = {kIcinga,
                                      "daemon",
                                      "-c",
@@ -114,6 +117,7 @@ ServiceStatus CheckThroughIcinga(const RunTree& tree, const std::string& dir,
   BackgroundProcess core = StartProcess(kSetsid, daemon, dir + "/core.log", options);
 
   ServiceStatus status;
+  const std::string statusPath = dir + "/status.dat";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckWaitMs);
   while (std::chrono::steady_clock::now() < deadline && WaitProcess(core, 0) == -2) {
     if (FileExists(statusPath)) {
@@ -122,6 +126,8 @@ ServiceStatus CheckThroughIcinga(const RunTree& tree, const std::string& dir,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  // The parent stops its worker on SIGTERM; a worker left behind still holds
+  // the group, so the group's id is still the core's own.
   ::kill(core.pid, SIGTERM);
   const int stopped = WaitProcess(core, kStopWaitMs);
   ::kill(-core.pid, SIGKILL);
