@@ -118,6 +118,12 @@ TEST(ReportCheck, NamesAreShownSoNothingInThemBreaksTheOutput) {
        "evil",
        "\"\\u202Eevil\""},  // right-to-left override
       {"\xE2\x81\xA6x", "\"\\u2066x\""},
+      {"T9\xC2\xA0", "\"T9\\u00A0\""},  // no-break space
+      {"T\xE2\x80\x8B"
+       "9",
+       "\"T\\u200B9\""},                // zero-width space
+      {"T9\xC2\x85", "\"T9\\u0085\""},  // a C1 control (next line)
+      {"\xEF\xBB\xBFT9", "\"\\uFEFFT9\""},
       {"Pförtner €", "\"Pförtner €\""},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 namespace {
 
+// The state's name as monitoring systems write it.
 const char* StateName(CheckState state) {
   switch (state) {
     case CheckState::kOk:
@@ -19,36 +20,52 @@ const char* StateName(CheckState state) {
   return "UNKNOWN";
 }
 
-// The code point of the UTF-8 sequence at text[at] of length 3, or 0.
-unsigned ThreeByteCodePoint(std::string_view text, std::size_t at) {
-  if (at + 2 >= text.size()) return 0;
+// The code point of a two- or three-byte UTF-8 sequence at text[at], with
+// its length; 0 for anything else.
+unsigned CodePointAt(std::string_view text, std::size_t at, std::size_t& length) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  if ((byte(0) & 0xF0) != 0xE0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80) return 0;
-  return (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  const auto follows = [&](std::size_t i) {
+    return at + i < text.size() && (byte(i) & 0xC0) == 0x80;
+  };
+  if ((byte(0) & 0xE0) == 0xC0 && follows(1)) {
+    length = 2;
+    return (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+  }
+  if ((byte(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+    length = 3;
+    return (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  }
+  return 0;
 }
 
-// The marks that turn the direction of the text after them.
-bool IsDirectionMark(unsigned codePoint) {
-  return codePoint == 0x200E || codePoint == 0x200F ||
+// The characters a reader cannot see or that turn the direction of the text
+// after them: C1 controls, no-break and soft hyphen, zero-width characters
+// and joiners, direction marks, embeddings, overrides and isolates, the byte
+// order mark.
+bool IsInvisible(unsigned codePoint) {
+  return (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0xA0 || codePoint == 0xAD ||
+         (codePoint >= 0x200B && codePoint <= 0x200F) ||
          (codePoint >= 0x202A && codePoint <= 0x202E) ||
-         (codePoint >= 0x2066 && codePoint <= 0x2069);
+         (codePoint >= 0x2060 && codePoint <= 0x2069) || codePoint == 0xFEFF;
 }
 
 // Appends text (UTF-8) so that the monitoring system shows it as it is and
 // nothing in it can break the output apart: a line end would start a
-// further line and "|" the performance data, and a direction mark would
-// turn the rest of the line around. Those become "\xNN" and "\u202E". In a
-// quoted name, quote and backslash are written so too, so "T9 " and "T9\x09"
-// can be told apart.
+// further line and "|" the performance data, an invisible character would
+// hide a difference, and a direction mark would turn the rest of the line
+// around. Control bytes and "|" become "\xNN", invisible characters
+// "\u202E". In a quoted name, quote and backslash are written as "\xNN" too,
+// so "T9 " and "T9\x09" can be told apart.
 void AppendShown(std::string& out, std::string_view text, bool quoted) {
   char escape[16];
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const unsigned codePoint = ThreeByteCodePoint(text, i);
-    if (IsDirectionMark(codePoint)) {
+    std::size_t length = 1;
+    const unsigned codePoint = CodePointAt(text, i, length);
+    if (IsInvisible(codePoint)) {
       std::snprintf(escape, sizeof escape, "\\u%04X", codePoint);
       out += escape;
-      i += 2;
+      i += length - 1;
     } else if (byte < 0x20 || byte == 0x7F || byte == '|' ||
                (quoted && (byte == '"' || byte == '\\'))) {
       std::snprintf(escape, sizeof escape, "\\x%02X", byte);
@@ -59,12 +76,14 @@ void AppendShown(std::string& out, std::string_view text, bool quoted) {
   }
 }
 
+// A terminal's name in double quotes, shown as AppendShown shows it.
 std::string Quoted(std::string_view name) {
   std::string out = "\"";
   AppendShown(out, name, true);
   return out + "\"";
 }
 
+// "1 Terminal", "4 Terminals": n with the word in its number.
 std::string Count(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -82,6 +101,7 @@ bool WorstFirst(const ListedTerminal& a, const ListedTerminal& b) {
   return a.terminal->name < b.terminal->name;
 }
 
+// The further line of a terminal that is not OK.
 std::string TerminalLine(const ListedTerminal& listed) {
   const CheckTerminal& t = *listed.terminal;
   std::string line = std::string(StateName(listed.state)) + " " + Quoted(t.name) + ": " +

@@ -20,6 +20,7 @@ bool ParseCount(const std::string& text, int limit, int& count) {
   return true;
 }
 
+// Whether option is one that the next argument is the value of.
 bool TakesValue(const std::string& option) {
   return option == "--days" || option == "--terminal" || option == "--out" ||
          option == "--warning" || option == "--critical";
@@ -36,6 +37,7 @@ bool HasCheck(int argc, char** argv) {
   return false;
 }
 
+// The refusal of a number outside 1 to limit.
 std::string CountError(const std::string& option, int limit) {
   return option + " erwartet eine Zahl von 1 bis " + std::to_string(limit) + ".";
 }
