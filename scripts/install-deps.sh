@@ -28,6 +28,7 @@ test_packages=(
   dpkg-dev                        # the Debian package's dependencies (dpkg-shlibdeps)
   lintian                         # Debian's checker, which judges the Debian package
   zip unzip                       # the Windows package
+  icinga2-bin                     # a monitoring core runs the report's --check in its test
 )
 
 packages=("${demo_packages[@]}")
@@ -50,5 +51,14 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages that bring a service (the monitoring core, PostgreSQL) must not
+# start it: the tests start their own in temporary directories, and a system
+# instance would only hold resources. policy-rc.d refuses every start for
+# the time of the install, unless the machine already has a policy.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+  chmod 755 /usr/sbin/policy-rc.d
+  trap 'rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -166,4 +166,63 @@ TEST(ReportSqlite, ABadCommandLineEndsWithTwoAndAnUnwritablePageWithThree) {
   }
 }
 
+TEST(ReportSqlite, HelpEndsWithZeroAndTheCheckAnswersABadCommandLineWithUnknown) {
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
+                            "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr TEXT, "
+                            "TrsTyp TEXT, TrsFile TEXT, TrsTrm TEXT, TrsSta TEXT)"));
+  const ProcessResult help = RunReport(tree, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("Aufruf: datenschleuse-report [--days N]", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("datenschleuse-report --check"), std::string::npos);
+  EXPECT_EQ(help.errors, "");
+
+  const std::string share = tree.root.File("share");
+  const std::string page = share + "/report.html";
+  WriteFileBytes(share + "/keep", "");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* firstLine;  // standard output's, of the check
+  } cases[] = {
+      {{"--check", "--out", page},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --check schreibt keine Seite; --out passt nicht dazu."},
+      {{"--check", "--warning", "0"},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --warning erwartet eine Zahl von 1 bis 99999."},
+      {{"--critical", "x", "--check"},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --critical erwartet eine Zahl von 1 bis 99999."},
+      {{"--check", "--warning", "4"},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --warning darf nicht größer sein als --critical (3)."},
+      {{"--check", "--days", "0"},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --days erwartet eine Zahl von 1 bis 3660."},
+      {{"--check", "--bogus"}, 3, "DATENSCHLEUSE UNKNOWN - Unbekannte Angabe: --bogus"},
+      {{"--check", "--terminal"},
+       3,
+       "DATENSCHLEUSE UNKNOWN - --terminal braucht einen Wert (in Windows-1252 darstellbar)."},
+      {{"--warning", "2", "--out", page}, 2, nullptr},  // thresholds belong to the check
+      {{"--check", "--warning", "3"},
+       0,
+       "DATENSCHLEUSE OK - keine Übertragungen im Zeitraum, 0 Übertragungen seit "},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult report = RunReport(tree, c.arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(report.exitCode, c.exitCode) << what;
+    if (c.firstLine != nullptr) {
+      EXPECT_EQ(report.output.rfind(c.firstLine, 0), 0u) << what << report.output;
+      EXPECT_EQ(report.errors, "") << what;
+    }
+    if (c.exitCode == 3) {
+      EXPECT_NE(report.output.find("\nAufruf: datenschleuse-report"), std::string::npos) << what;
+    }
+    EXPECT_EQ(DirectoryEntries(share), std::vector<std::string>{"keep"}) << what;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ enum class LoopbackNet {
   kPostgres = 12,
   kReport = 13,
   kReportPostgres = 14,
+  kReportMonitoring = 41,
   kChannel = 31,
 };
 

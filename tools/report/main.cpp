@@ -1,9 +1,11 @@
 // datenschleuse-report: a page on the transfer log for operators. Reads the
 // rows of O2008TRANSPROT of the last days through the settings file and the
-// back ends the tool itself uses, and writes one self-contained HTML file.
+// back ends the tool itself uses, and writes one self-contained HTML file;
+// with --check, one line for a monitoring system instead (report_check.h).
 //
 // Exit codes: 0 the page is written, 1 the transfer log cannot be read, 2
-// usage, 3 the page cannot be written (an older page stays as it was).
+// usage, 3 the page cannot be written (an older page stays as it was). With
+// --check the monitoring system's: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -13,6 +15,7 @@
 #include "db/transfer_log_reader.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
+#include "tools/report/report_check.h"
 #include "tools/report/report_html.h"
 #include "tools/report/report_model.h"
 #include "tools/report/report_options.h"
@@ -55,6 +58,13 @@ bool WritePage(const std::string& path, const std::string& page) {
   return false;
 }
 
+// Writes the check's output as it is (UTF-8: what monitoring systems take)
+// and gives its exit code.
+int FinishCheck(const CheckResult& result) {
+  std::fwrite(result.output.data(), 1, result.output.size(), stdout);
+  return CheckExitCode(result.state);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +75,13 @@ int main(int argc, char** argv) {
   if (verdict == ReportVerdict::kVersion) {
     std::fputs("datenschleuse-report " DS_VERSION_TEXT "\n", stdout);
     return kExitWritten;
+  }
+  if (verdict == ReportVerdict::kHelp) {
+    ConsoleWrite(ReportUsageText());
+    return kExitWritten;
+  }
+  if (verdict == ReportVerdict::kRefused && options.check) {
+    return FinishCheck(UnknownCheck(Utf8Of(error), Utf8Of(ReportUsageText())));
   }
   if (verdict == ReportVerdict::kRefused) {
     ErrorWrite("datenschleuse-report: " + error + "\n" + ReportUsageText());
@@ -79,15 +96,25 @@ int main(int argc, char** argv) {
   std::string message;
   const int status = ReadTransferLog(source, query, rows, message);
   if (status != 0) {
-    ErrorWrite(
-        "datenschleuse-report: Das \xDC"
+    const std::string problem =
+        "Das \xDC"
         "bertragungsprotokoll kann nicht gelesen werden (Datenbank \"" +
-        source.databaseName + "\", Fehler: " + std::to_string(status) + ").\n");
+        source.databaseName + "\", Fehler: " + std::to_string(status) + ").";
+    if (options.check) {
+      CheckInput unread;
+      unread.logProblem = Utf8Of(problem) + "\n" + message;
+      return FinishCheck(EvaluateCheck(unread, options.thresholds));
+    }
+    ErrorWrite("datenschleuse-report: " + problem + "\n");
     std::fprintf(stderr, "%s\n", message.c_str());
     return kExitLogUnreadable;
   }
 
   const TransferReport report = BuildTransferReport(rows, firstDay, today);
+  if (options.check) {
+    return FinishCheck(
+        EvaluateCheck(CheckInputOfReport(report, firstDay, query.terminal), options.thresholds));
+  }
   // The period as shown: up to a later day of the server's clock, if any.
   const ReportHeading heading{firstDay,
                               report.days.empty() ? today : report.days.back().day,

@@ -1,10 +1,14 @@
 // The report's command line:
 //   datenschleuse-report [--days N] [--terminal NAME] --out FILE.html
+//   datenschleuse-report --check [--days N] [--terminal NAME] [--warning N] [--critical N]
+//   datenschleuse-report --help
 //   datenschleuse-report --version
 #ifndef DATENSCHLEUSE_TOOLS_REPORT_REPORT_OPTIONS_H
 #define DATENSCHLEUSE_TOOLS_REPORT_REPORT_OPTIONS_H
 
 #include <string>
+
+#include "tools/report/report_check.h"
 
 inline constexpr int kDefaultReportDays = 7;
 
@@ -12,9 +16,13 @@ struct ReportOptions {
   int days = kDefaultReportDays;
   std::string terminal;  // Windows-1252, as the tool takes its arguments; empty: all
   std::string outPath;   // Windows-1252 program path
+  // --check: the state for a monitoring system instead of a page. Set even
+  // when the command line is refused, so the refusal takes the check's form.
+  bool check = false;
+  CheckThresholds thresholds;
 };
 
-enum class ReportVerdict { kRun, kVersion, kRefused };
+enum class ReportVerdict { kRun, kVersion, kHelp, kRefused };
 
 // Reads argv; a refusal leaves its reason (Windows-1252) in error.
 ReportVerdict ParseReportOptions(int argc, char** argv, ReportOptions& options, std::string& error);
