@@ -2,10 +2,12 @@
 // rows of O2008TRANSPROT of the last days through the settings file and the
 // back ends the tool itself uses, and writes one self-contained HTML file.
 //
-// Exit codes: 0 the page is written, 1 the transfer log cannot be read, 2
-// usage, 3 the page cannot be written (an older page stays as it was).
+// Exit codes: 0 the page is written, 1 the transfer log cannot be read (or
+// not within the memory the process may use), 2 usage, 3 the page cannot be
+// written (an older page stays as it was in every case).
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tools/report/report_html.h"
 #include "tools/report/report_model.h"
 #include "tools/report/report_options.h"
+#include "tools/report/transfer_outcome.h"
 
 namespace {
 
@@ -45,6 +48,24 @@ std::string LocalNow(const char* format) {
 
 // Writes the page beside path and then puts it in its place, so a reader
 // never sees half a page and a failure leaves the old one.
+// The chunk bounds of the period: the start of each day from firstDay to
+// today, then of tomorrow, from which on the rows dated ahead come in one
+// last chunk.
+std::vector<std::string> DayBounds(const std::string& firstDay, const std::string& today) {
+  std::vector<std::string> bounds;
+  for (std::string day = firstDay; day <= today; day = AddDays(day, 1)) {
+    bounds.push_back(day + " 00:00:00");
+  }
+  bounds.push_back(AddDays(today, 1) + " 00:00:00");
+  return bounds;
+}
+
+void OutOfMemory() {
+  ErrorWrite(
+      "datenschleuse-report: Nicht genug Arbeitsspeicher oder tempor\xE4rer Speicherplatz, "
+      "um den Bericht zu erstellen; es wurde keine Seite geschrieben.\n");
+}
+
 bool WritePage(const std::string& path, const std::string& page) {
   FileBeside beside;
   if (!CreateFileBeside(path, beside)) return false;
@@ -74,11 +95,16 @@ int main(int argc, char** argv) {
   const std::string today = LocalNow("%Y-%m-%d");
   const std::string firstDay = AddDays(today, 1 - options.days);
   const TransferLogSource source = ReadTransferLogSource(kSettingsPath);
-  const TransferLogQuery query{firstDay + " 00:00:00", Utf8Of(options.terminal)};
-  std::vector<TransferLogRow> rows;
+  const TransferLogQuery query{DayBounds(firstDay, today), Utf8Of(options.terminal)};
+  ReportBuilder builder;
+  StartTransferReport(builder, firstDay, today);
+  TransferLogReading reading;
   std::string message;
-  const int status = ReadTransferLog(source, query, rows, message);
+  const int status = ReadTransferLog(
+      source, query, [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); },
+      reading, message);
   if (status != 0) {
+    if (reading.outOfMemory) OutOfMemory();
     ErrorWrite(
         "datenschleuse-report: Das \xDC"
         "bertragungsprotokoll kann nicht gelesen werden (Datenbank \"" +
@@ -86,24 +112,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return kExitLogUnreadable;
   }
-
-  const TransferReport report = BuildTransferReport(rows, firstDay, today);
-  // The period as shown: up to a later day of the server's clock, if any.
-  const ReportHeading heading{firstDay,
-                              report.days.empty() ? today : report.days.back().day,
-                              static_cast<int>(report.days.size()),
-                              query.terminal,
-                              Utf8Of(source.databaseName),
-                              LocalNow("%Y-%m-%d %H:%M")};
-  if (!WritePage(options.outPath, RenderReportHtml(report, heading))) {
-    ErrorWrite("datenschleuse-report: Die Datei " + options.outPath +
-               " kann nicht geschrieben werden.\n");
-    return kExitNotWritten;
+  if (!reading.indexed) {
+    ConsolePrintf(
+        "Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat, der Zeitraum wurde ohne Index "
+        "gelesen (langsam). Wie er angelegt wird, steht in docs/database.md.\n");
   }
-  ConsolePrintf(
-      "Bericht geschrieben: %s (%lu \xDC"
-      "bertragungen, %lu fehlgeschlagen)\n",
-      options.outPath.c_str(), static_cast<unsigned long>(report.transfers.size()),
-      static_cast<unsigned long>(report.failures.size()));
+
+  // The page is made in memory; without enough of it the old page stays.
+  try {
+    const TransferReport report = FinishTransferReport(builder);
+    const ReportHeading heading{firstDay,
+                                today,
+                                static_cast<int>(report.days.size()),
+                                TransferLogName(query.terminal),
+                                Utf8Of(source.databaseName),
+                                LocalNow("%Y-%m-%d %H:%M")};
+    if (!WritePage(options.outPath, RenderReportHtml(report, heading))) {
+      ErrorWrite("datenschleuse-report: Die Datei " + options.outPath +
+                 " kann nicht geschrieben werden.\n");
+      return kExitNotWritten;
+    }
+    ConsolePrintf(
+        "Bericht geschrieben: %s (%ld \xDC"
+        "bertragungen, %ld fehlgeschlagen)\n",
+        options.outPath.c_str(), report.transferCount, report.failureCount);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+    return kExitLogUnreadable;
+  }
   return kExitWritten;
 }
