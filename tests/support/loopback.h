@@ -15,6 +15,7 @@ enum class LoopbackNet {
   kPostgres = 12,
   kReport = 13,
   kReportPostgres = 14,
+  kReportLive = 42,
   kChannel = 31,
 };
 
