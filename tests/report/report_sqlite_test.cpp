@@ -163,6 +163,63 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   EXPECT_LE(width, 1000);
 }
 
+TEST(ReportSqlite, WithoutMemoryItEndsWithOneAndTheOldPageStays) {
+#if defined(DS_SANITIZED)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  // A reply of 50 MB: SQLite cannot hold the row within 64 MiB; within
+  // 400 MiB it can, and the page that repeats it cannot be made.
+  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
+                            std::string(kCreateLog) +
+                                "INSERT INTO O2008TRANSPROT VALUES (datetime('now','localtime'), "
+                                "'u', 'DNL', 'f', 'T1', '550 ' || "
+                                "replace(hex(zeroblob(25000000)), '0', 'x'))"));
+  const std::string dir = tree.root.File("share");
+  WriteFileBytes(dir + "/report.html", "the page of yesterday");
+  for (const long limit : {64L << 20, 400L << 20}) {
+    ProcessOptions options;
+    options.workingDirectory = tree.WorkingDirectory();
+    options.addressSpaceLimit = limit;
+    const ProcessResult report =
+        RunProcess(DS_REPORT_PROGRAM, {"--out", dir + "/report.html"}, options);
+    EXPECT_EQ(report.exitCode, 1) << limit << report.errors;
+    EXPECT_EQ(report.signal, 0) << limit;
+    EXPECT_NE(report.errors.find("Nicht genug Arbeitsspeicher"), std::string::npos)
+        << limit << report.errors;
+    EXPECT_EQ(ReadFileBytes(dir + "/report.html"), "the page of yesterday") << limit;
+    EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"report.html"}) << limit;
+  }
+}
+
+TEST(ReportSqlite, ALogWithoutTheIndexIsReadAndSaidSoWithoutTemporaryFiles) {
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  // An older log: no index, so each day's rows are sorted; 200000 rows of
+  // today are far more than SQLite sorts in its cache before it spills.
+  ASSERT_TRUE(ExecuteSqlite(
+      tree.root.File("log.db"),
+      "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), "
+      "TrsTyp VARCHAR(50), TrsFile VARCHAR(255), TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+      "INSERT INTO O2008TRANSPROT SELECT datetime('now', 'localtime', 'start of day', "
+      "(i % 3600) || ' seconds'), 'ORBELIKAdmin', 'DNL', '.\\Files\\T\\Leser.dta', "
+      "'T' || (i % 5), '250 Datei \"Leser.dta\" übernommen' FROM n"));
+  // Any temporary file beyond 1 MiB would end the report (SIGXFSZ).
+  ProcessOptions options;
+  options.workingDirectory = tree.WorkingDirectory();
+  options.fileSizeLimit = 1L << 20;
+  const ProcessResult report =
+      RunProcess(DS_REPORT_PROGRAM, {"--out", tree.root.File("report.html")}, options);
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_NE(report.output.find("Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat"),
+            std::string::npos)
+      << report.output;
+  EXPECT_NE(report.output.find("200000 Übertragungen, 0 fehlgeschlagen"), std::string::npos)
+      << report.output;
+}
+
 TEST(ReportSqlite, AnEmptyLogGivesAPageThatSaysSo) {
   RunTree tree;
   tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
