@@ -1,13 +1,17 @@
 // A year's report of a large SQLite log while transfers log into the same
-// file: every transfer writes its row, and no writer waits long for it.
+// file: every transfer writes its row, and no writer waits long for the
+// report.
 //
 // The measure of the wait is a writer's own: a probe in this process that,
 // like a transfer, inserts a row and commits, again and again while the
 // report runs, timing each on the monotonic clock. A writer waits for as
 // long as the report holds its read transaction, so this is that time as a
-// writer feels it. It does not race the report for a wall-clock deadline:
-// the report reading the whole period in one statement (as it used to)
-// holds writers out for seconds, reading it a day at a time for
+// writer feels it. The probe runs beside a second report alone: 8 transfers
+// at once also wait for each other (on a loaded machine for seconds, see
+// the scheduler benchmark in docs/performance.md), which is no wait the
+// report causes. It does not race the report for a wall-clock deadline
+// either: the report reading the whole period in one statement (as it used
+// to) holds writers out for seconds, reading it a day at a time for
 // milliseconds, so a second is a wide margin even on a loaded machine.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,7 +26,7 @@
 namespace {
 
 constexpr char kSqliteLog[] = "sqlite:..\\..\\log.db";
-constexpr int kLogRows = 2000000;
+constexpr int kLogRows = 4000000;
 constexpr int kTransfersAtOnce = 8;
 constexpr double kLongestWaitSeconds = 1.0;
 constexpr char kSqliteShell[] = "/usr/bin/sqlite3";
@@ -107,8 +111,6 @@ TEST(ReportLive, AYearsReportOfALargeLogHoldsNoTransferOut) {
   ASSERT_EQ(RunProcess(DS_PROGRAM, transfer, inTree).exitCode, 0);
   ASSERT_NO_FATAL_FAILURE(FillLog(log));
 
-  Probe probe;
-  std::thread prober(RunProbe, log, std::ref(probe));
   BackgroundProcess report =
       StartProcess(DS_REPORT_PROGRAM, {"--days", "365", "--out", tree.root.File("report.html")},
                    tree.root.File("report.out"), inTree);
@@ -128,16 +130,22 @@ TEST(ReportLive, AYearsReportOfALargeLogHoldsNoTransferOut) {
     transfers += kTransfersAtOnce;
     ++rounds;
   }
-  probe.stop = true;
-  prober.join();
   StopProcess(simulator);
-
   const std::string reportOutput = ReadFileBytes(report.outputPath);
   EXPECT_EQ(reportExit, 0) << reportOutput;
   EXPECT_NE(reportOutput.find("Bericht geschrieben"), std::string::npos) << reportOutput;
   EXPECT_EQ(reportOutput.find("Hinweis"), std::string::npos) << "the tool made the index";
   EXPECT_GE(rounds, 1);
   EXPECT_EQ(CountRows(log, address), transfers) << "every transfer wrote its row";
+
+  // The same report with the probe beside it.
+  Probe probe;
+  std::thread prober(RunProbe, log, std::ref(probe));
+  const ProcessResult again = RunProcess(
+      DS_REPORT_PROGRAM, {"--days", "365", "--out", tree.root.File("report.html")}, inTree);
+  probe.stop = true;
+  prober.join();
+  EXPECT_EQ(again.exitCode, 0) << again.errors;
   EXPECT_EQ(probe.failures, 0);
   EXPECT_GT(probe.rows, 0);
   EXPECT_LT(probe.longest, kLongestWaitSeconds) << "a writer waited this long for the report";

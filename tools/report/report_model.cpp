@@ -102,18 +102,18 @@ void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
 
   // Rows come oldest first: the day is the last row's or a later one.
   std::vector<DayCount>& days = builder.days;
-  while (builder.today < days.size() && days[builder.today].day != day) {
-    if (days[builder.today].day > day)
-      builder.today = days.size();  // out of order: search
+  while (builder.dayAt < days.size() && days[builder.dayAt].day != day) {
+    if (days[builder.dayAt].day > day)
+      builder.dayAt = days.size();  // out of order: search
     else
-      ++builder.today;
+      ++builder.dayAt;
   }
-  if (builder.today == days.size()) {
-    builder.today = 0;
-    while (builder.today < days.size() && days[builder.today].day != day) ++builder.today;
+  if (builder.dayAt == days.size()) {
+    builder.dayAt = 0;
+    while (builder.dayAt < days.size() && days[builder.dayAt].day != day) ++builder.dayAt;
   }
-  if (builder.today < days.size()) {
-    (success ? days[builder.today].successes : days[builder.today].failures) += 1;
+  if (builder.dayAt < days.size()) {
+    (success ? days[builder.dayAt].successes : days[builder.dayAt].failures) += 1;
   }
 
   auto found = builder.terminals.find(std::string(row.trsTrm));

@@ -82,7 +82,7 @@ struct ReportBuilder {
   std::string firstDay, lastDay;
   std::unordered_map<std::string, Terminal> terminals;  // by the stored name's bytes
   std::vector<DayCount> days;
-  std::size_t today = 0;  // the day of the last row, in days
+  std::size_t dayAt = 0;  // index into days of the last row's day
   // The newest failures, a ring: the oldest kept at failures[nextFailure]
   // once it is full.
   std::vector<KeptRow> failures;
