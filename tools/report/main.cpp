@@ -46,26 +46,29 @@ std::string LocalNow(const char* format) {
   return text;
 }
 
-// Writes the page beside path and then puts it in its place, so a reader
-// never sees half a page and a failure leaves the old one.
 // The chunk bounds of the period: the start of each day from firstDay to
 // today, then of tomorrow, from which on the rows dated ahead come in one
 // last chunk.
 std::vector<std::string> DayBounds(const std::string& firstDay, const std::string& today) {
   std::vector<std::string> bounds;
-  for (std::string day = firstDay; day <= today; day = AddDays(day, 1)) {
+  // The count bounds the walk should a day text not parse.
+  std::string day = firstDay;
+  for (int count = 0; day <= today && count < kReportDaysLimit; day = AddDays(day, 1), ++count) {
     bounds.push_back(day + " 00:00:00");
   }
   bounds.push_back(AddDays(today, 1) + " 00:00:00");
   return bounds;
 }
 
+// The line for a lack of memory (or of temporary space).
 void OutOfMemory() {
   ErrorWrite(
       "datenschleuse-report: Nicht genug Arbeitsspeicher oder tempor\xE4rer Speicherplatz, "
       "um den Bericht zu erstellen; es wurde keine Seite geschrieben.\n");
 }
 
+// Writes the page beside path and then puts it in its place, so a reader
+// never sees half a page and a failure leaves the old one.
 bool WritePage(const std::string& path, const std::string& page) {
   FileBeside beside;
   if (!CreateFileBeside(path, beside)) return false;
