@@ -65,9 +65,7 @@ std::string PostgresFill() {
          "THEN 'Datei \".\\Files\\T\\up.dta\" erfolgreich gespeichert' "
          "ELSE '250 Datei \"Leser.dta\" übernommen (6 Bytes)' END "
          "FROM generate_series(0, " +
-         std::to_string(kRows - 1) +
-         ") AS i; "
-         "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT;";
+         std::to_string(kRows - 1) + ") AS i";
 }
 
 std::map<std::string, std::string> ReadClientEnv(const std::string& path) {
@@ -91,6 +89,7 @@ std::string FirstDay(int days) {
 
 struct Figures {
   double pass = 0, report = 0;
+  double rowPass = 0;  // the same pass reading a text of every row
   long maxRssKiB = 0;
   std::string line;
 };
@@ -99,16 +98,29 @@ double MedianOf(const std::vector<double>& samples) {
   return Median(samples);
 }
 
-// Times the pass and the report, kRepeats each, medians.
-Figures Measure(const std::string& passProgram, const std::vector<std::string>& passArguments,
-                const ProcessOptions& passOptions, const ProcessOptions& reportOptions, int days,
-                const std::string& page) {
+// The pass: count(*) over the period, or with rows, count(TrsSta), which
+// reads every row's text instead of the index alone.
+std::string CountQuery(const std::string& table, int days, bool rows) {
+  return std::string("SELECT count(") + (rows ? "TrsSta" : "*") + ") FROM " + table +
+         " WHERE TrsDat >= '" + FirstDay(days) + " 00:00:00'";
+}
+
+// Times the passes and the report, kRepeats each, medians. passArguments
+// end with the query, which each pass puts in.
+Figures Measure(const std::string& passProgram, std::vector<std::string> passArguments,
+                const std::string& table, const ProcessOptions& passOptions,
+                const ProcessOptions& reportOptions, int days, const std::string& page) {
   Figures figures;
-  std::vector<double> passes, reports;
+  std::vector<double> passes, rowPasses, reports;
   for (int i = 0; i < kRepeats; ++i) {
-    const TimedRun pass = RunTimed(passProgram, passArguments, passOptions);
-    if (pass.result.exitCode != 0) std::fprintf(stderr, "pass: %s\n", pass.result.errors.c_str());
-    passes.push_back(pass.seconds);
+    for (const bool rows : {false, true}) {
+      passArguments.back() = CountQuery(table, days, rows);
+      const TimedRun pass = RunTimed(passProgram, passArguments, passOptions);
+      if (pass.result.exitCode != 0) {
+        std::fprintf(stderr, "pass: %s\n", pass.result.errors.c_str());
+      }
+      (rows ? rowPasses : passes).push_back(pass.seconds);
+    }
     const TimedRun report =
         RunTimed(DS_REPORT_PROGRAM, {"--days", std::to_string(days), "--out", page}, reportOptions);
     if (report.result.exitCode != 0) {
@@ -119,6 +131,7 @@ Figures Measure(const std::string& passProgram, const std::vector<std::string>& 
     figures.line = report.result.output;
   }
   figures.pass = MedianOf(passes);
+  figures.rowPass = MedianOf(rowPasses);
   figures.report = MedianOf(reports);
   return figures;
 }
@@ -131,7 +144,8 @@ bool Print(const char* database, int days, const Figures& f) {
       "peak %6.1f MiB (target <= 64: %s)\n",
       database, days, f.report, f.pass, f.report / f.pass, kTimeFactor, timeMet ? "met" : "MISSED",
       static_cast<double>(f.maxRssKiB) / 1024.0, memoryMet ? "met" : "MISSED");
-  std::printf("           %s", f.line.c_str());
+  std::printf("           a pass reading every row's text %.2f s (report %.1fx); %s", f.rowPass,
+              f.report / f.rowPass, f.line.c_str());
   return timeMet && memoryMet;
 }
 
@@ -154,10 +168,8 @@ bool BenchSqlite() {
   RunProcess("/bin/mkdir", {"-p", reportOptions.workingDirectory});
   bool met = true;
   for (int days : {7, 365}) {
-    const std::string count =
-        "SELECT count(*) FROM O2008TRANSPROT WHERE TrsDat >= '" + FirstDay(days) + " 00:00:00'";
-    const Figures f = Measure(kSqliteShell, {log, count}, ProcessOptions(), reportOptions, days,
-                              root.File("report.html"));
+    const Figures f = Measure(kSqliteShell, {log, ""}, "O2008TRANSPROT", ProcessOptions(),
+                              reportOptions, days, root.File("report.html"));
     met = Print("SQLite", days, f) && met;
   }
   return met;
@@ -180,8 +192,10 @@ bool BenchPostgres() {
   psql.environment.push_back("PGUSER=" + env["DS_PG_USER"]);
   psql.environment.push_back("PGPASSWORD=" + env["DS_PG_PASSWORD"]);
   bool met = false;
-  const TimedRun made =
-      RunTimed(kPsql, {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", PostgresFill()}, psql);
+  const TimedRun made = RunTimed(kPsql,
+                                 {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", PostgresFill(), "-c",
+                                  "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT"},
+                                 psql);
   ProcessOptions reportOptions;
   reportOptions.workingDirectory = root.File("a/b");
   RunProcess("/bin/mkdir", {"-p", reportOptions.workingDirectory});
@@ -195,10 +209,8 @@ bool BenchPostgres() {
     std::printf("PostgreSQL log of %ld rows made in %.1f s\n", kRows, made.seconds);
     met = true;
     for (int days : {7, 365}) {
-      const std::string count = "SELECT count(*) FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= '" +
-                                FirstDay(days) + " 00:00:00'";
-      const Figures f = Measure(kPsql, {"-X", "-At", "-c", count}, psql, reportOptions, days,
-                                root.File("report.html"));
+      const Figures f = Measure(kPsql, {"-X", "-At", "-c", ""}, "KVSYSTEM.O2008TRANSPROT", psql,
+                                reportOptions, days, root.File("report.html"));
       met = Print("PostgreSQL", days, f) && met;
     }
   }
