@@ -18,6 +18,7 @@
 #include "tools/report/report_html.h"
 #include "tools/report/report_model.h"
 #include "tools/report/report_options.h"
+#include "tools/report/report_reading.h"
 #include "tools/report/transfer_outcome.h"
 
 namespace {
@@ -44,20 +45,6 @@ std::string LocalNow(const char* format) {
   char text[32] = {};
   if (LocalTimeOf(std::time(nullptr), local)) std::strftime(text, sizeof text, format, &local);
   return text;
-}
-
-// The chunk bounds of the period: the start of each day from firstDay to
-// today, then of tomorrow, from which on the rows dated ahead come in one
-// last chunk.
-std::vector<std::string> DayBounds(const std::string& firstDay, const std::string& today) {
-  std::vector<std::string> bounds;
-  // The count bounds the walk should a day text not parse.
-  std::string day = firstDay;
-  for (int count = 0; day <= today && count < kReportDaysLimit; day = AddDays(day, 1), ++count) {
-    bounds.push_back(day + " 00:00:00");
-  }
-  bounds.push_back(AddDays(today, 1) + " 00:00:00");
-  return bounds;
 }
 
 // The line for a lack of memory (or of temporary space).
@@ -98,14 +85,12 @@ int main(int argc, char** argv) {
   const std::string today = LocalNow("%Y-%m-%d");
   const std::string firstDay = AddDays(today, 1 - options.days);
   const TransferLogSource source = ReadTransferLogSource(kSettingsPath);
-  const TransferLogQuery query{DayBounds(firstDay, today), Utf8Of(options.terminal)};
-  ReportBuilder builder;
-  StartTransferReport(builder, firstDay, today);
+  const std::string terminal = Utf8Of(options.terminal);
+  TransferReport report;
   TransferLogReading reading;
   std::string message;
-  const int status = ReadTransferLog(
-      source, query, [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); },
-      reading, message);
+  const int status =
+      ReadTransferReport(source, firstDay, today, terminal, report, reading, message);
   if (status != 0) {
     if (reading.outOfMemory) OutOfMemory();
     ErrorWrite(
@@ -123,11 +108,10 @@ int main(int argc, char** argv) {
 
   // The page is made in memory; without enough of it the old page stays.
   try {
-    const TransferReport report = FinishTransferReport(builder);
     const ReportHeading heading{firstDay,
                                 today,
                                 static_cast<int>(report.days.size()),
-                                TransferLogName(query.terminal),
+                                TransferLogName(terminal),
                                 Utf8Of(source.databaseName),
                                 LocalNow("%Y-%m-%d %H:%M")};
     if (!WritePage(options.outPath, RenderReportHtml(report, heading))) {
