@@ -96,8 +96,12 @@ TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
   tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
 
   const std::string page = tree.root.File("report.html");
+  // This table has no index on TrsDat yet, as an older server's log.
   const ProcessResult all = RunReport(tree, {"--out", page}, reportEnvironment);
   ASSERT_EQ(all.exitCode, 0) << all.errors;
+  EXPECT_NE(all.output.find("Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat"),
+            std::string::npos)
+      << all.output;
   std::string dom = DumpDom(page);
   EXPECT_EQ(TextById(dom, "total"), "3");
   const std::vector<std::vector<std::string>> rows = FailureRows(dom);
@@ -105,8 +109,12 @@ TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
   EXPECT_EQ(rows[1][1], "T2");
   EXPECT_EQ(rows[1][5], longReply) << "the whole text, not its first piece";
 
+  // The statement of docs/database.md.
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "CREATE INDEX CONCURRENTLY O2008TRANSPROT_TrsDat ON KVSYSTEM.O2008TRANSPROT (TrsDat)");
   const ProcessResult one = RunReport(tree, {"--terminal", "T1", "--out", page}, reportEnvironment);
   ASSERT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(one.output.find("Hinweis"), std::string::npos) << one.output;
   dom = DumpDom(page);
   EXPECT_EQ(AttributeValues(dom, "data-terminal"), std::vector<std::string>{"T1"});
   EXPECT_EQ(TextById(dom, "total"), "2");
