@@ -11,10 +11,21 @@
 
 namespace {
 
+// A new log gets the table and, with it, the index on TrsDat through which
+// the report reads a period in short chunks. Both in one transaction, so no
+// log is left with the table alone. An existing log is left as it is:
+// indexing millions of rows would hold the runs beside it out for seconds
+// (docs/database.md gives the statement for an operator to run). Older
+// versions of the tool open an indexed file as before.
+constexpr char kTableExists[] =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'O2008TRANSPROT' COLLATE NOCASE";
 constexpr char kCreateTable[] =
+    "BEGIN;"
     "CREATE TABLE IF NOT EXISTS O2008TRANSPROT ("
     "TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp VARCHAR(50), TrsFile VARCHAR(255), "
-    "TrsTrm VARCHAR(255), TrsSta VARCHAR(2000))";
+    "TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+    "CREATE INDEX IF NOT EXISTS O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);"
+    "COMMIT";
 // Concurrent runs that log into the same file wait for each other this long.
 constexpr int kBusyTimeoutMs = 10000;
 
@@ -67,8 +78,19 @@ class SqliteBackend final : public SqlBackend {
   // Creates the table when the file has none and opens the transaction that
   // the commit ends.
   int Prepare() {
-    const int status = Run(kCreateTable);
-    return status != 0 ? status : Run("BEGIN");
+    sqlite3_stmt* exists = nullptr;
+    int code = sqlite3_prepare_v2(db_, kTableExists, -1, &exists, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(exists);
+    sqlite3_finalize(exists);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return Status(code);
+    if (code == SQLITE_DONE) {
+      const int status = Run(kCreateTable);
+      if (status != 0) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
+      }
+    }
+    return Run("BEGIN");
   }
 
  private:

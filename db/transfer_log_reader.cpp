@@ -2,6 +2,7 @@
 #include "db/transfer_log_reader.h"
 
 #include <cstring>
+#include <new>
 
 #include "db/ini_reader.h"
 #include "db/sql_runtime.h"
@@ -31,16 +32,31 @@ TransferLogSource ReadTransferLogSource(std::string_view settingsPath) {
 }
 
 int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& query,
-                    std::vector<TransferLogRow>& rows, std::string& message) {
-  rows.clear();
+                    const TransferLogVisitor& visit, TransferLogReading& reading,
+                    std::string& message) {
+  reading = TransferLogReading();
   message.clear();
-  const std::string_view name = source.databaseName;
-  if (name.substr(0, kSqliteNamePrefix.size()) == kSqliteNamePrefix) {
-    return ReadTransferLogSqlite(name.substr(kSqliteNamePrefix.size()), query, rows, message);
+  if (query.bounds.empty()) {
+    message = "no period to read";
+    return kStatusUnmapped;
   }
+  const std::string_view name = source.databaseName;
   if (name.empty()) {
     message = "no database name (NET8) in the settings file";
     return kOraUnknownConnectIdentifier;
   }
-  return ReadTransferLogOdbc(source, query, rows, message);
+  // A lack of memory, in the reader or in the caller's visitor, ends the
+  // reading here like any other failure; the handles are released on the
+  // way out.
+  try {
+    if (name.substr(0, kSqliteNamePrefix.size()) == kSqliteNamePrefix) {
+      return ReadTransferLogSqlite(name.substr(kSqliteNamePrefix.size()), query, visit, reading,
+                                   message);
+    }
+    return ReadTransferLogOdbc(source, query, visit, reading, message);
+  } catch (const std::bad_alloc&) {
+    reading.outOfMemory = true;
+    message = "out of memory";
+    return kStatusUnmapped;
+  }
 }

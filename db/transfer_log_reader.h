@@ -1,27 +1,44 @@
 // Reading the transfer log back: the rows of O2008TRANSPROT since a moment,
 // through the same settings file and the same back ends as the run that
 // writes them (an SQLite file for "sqlite:" names, an ODBC data source
-// otherwise). Reading is read-only: one SELECT with bound parameters on a
-// session that is never committed.
+// otherwise). Reading is read-only and never holds a writer out for long:
+// the period is read in chunks, one short SELECT with bound parameters each,
+// and a row goes to the caller as it comes instead of being gathered, so
+// neither the time a writer waits nor the memory grows with the log.
 #ifndef DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H
 #define DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // One row, texts as the database hands them out: UTF-8 from PostgreSQL and
 // from newer SQLite files, possibly Windows-1252 from older rows (the reader
-// does not guess; see TransferLogText in the report).
+// does not guess; see TransferLogText in the report). The texts are borrowed:
+// they stay valid only during the call that hands the row over.
 struct TransferLogRow {
-  std::string trsDat;  // "YYYY-MM-DD HH:MM:SS", the database's local time
-  std::string trsUsr, trsTyp, trsFile, trsTrm, trsSta;
+  std::string_view trsDat;  // "YYYY-MM-DD HH:MM:SS", the database's local time
+  std::string_view trsUsr, trsTyp, trsFile, trsTrm, trsSta;
 };
 
 struct TransferLogQuery {
-  std::string since;     // "YYYY-MM-DD HH:MM:SS": rows at or after it
+  // The chunk bounds, ascending, "YYYY-MM-DD HH:MM:SS": the rows at or after
+  // bounds[0] are read in the chunks [bounds[i], bounds[i+1]) and a last one
+  // from the last bound on, each in a statement (a read transaction) of its
+  // own. At least one bound.
+  std::vector<std::string> bounds;
   std::string terminal;  // UTF-8; empty: every terminal
 };
+
+// What the reading found out about the log besides its rows.
+struct TransferLogReading {
+  bool indexed = true;       // false: no index on TrsDat, every chunk read the table
+  bool outOfMemory = false;  // the failure was a lack of memory or temporary space
+};
+
+// Takes one row; the rows come oldest first.
+using TransferLogVisitor = std::function<void(const TransferLogRow&)>;
 
 // The credentials a run would use, read from the settings file with the
 // session's rules: user name and password cut to 199 characters, a database
@@ -31,16 +48,21 @@ struct TransferLogSource {
 };
 TransferLogSource ReadTransferLogSource(std::string_view settingsPath);
 
-// Reads the rows that match query into rows, oldest first. Returns 0, or the
+// Hands every row that matches query to visit, oldest first (rows of the
+// same second in the order the database gives them). Returns 0, or the
 // status of the failing step (the negative Oracle number, as the run's
-// failure line gives it) with the database's own words in message (UTF-8).
+// failure line gives it) with the database's own words in message (UTF-8);
+// rows handed over before a failure stay handed over.
 int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& query,
-                    std::vector<TransferLogRow>& rows, std::string& message);
+                    const TransferLogVisitor& visit, TransferLogReading& reading,
+                    std::string& message);
 
 // The two back ends behind ReadTransferLog.
 int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
-                          std::vector<TransferLogRow>& rows, std::string& message);
+                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          std::string& message);
 int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery& query,
-                        std::vector<TransferLogRow>& rows, std::string& message);
+                        const TransferLogVisitor& visit, TransferLogReading& reading,
+                        std::string& message);
 
 #endif  // DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H

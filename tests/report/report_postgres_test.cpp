@@ -37,6 +37,11 @@ class ReportPostgres : public ::testing::Test {
                        "]\nDriver = PostgreSQL ANSI\nServername = " + settings["PGHOST"] +
                        "\nPort = " + settings["PGPORT"] + "\nDatabase = " + database_ + "\n");
     environment = {"ODBCSYSINI=" + settings["ODBCSYSINI"], "ODBCINI=" + odbc.File("odbc.ini")};
+    // The server dates its rows in its own time zone, far from this
+    // machine's; the report's days are those of TZ, so it runs in the
+    // server's zone, as an operator would beside such a server.
+    reportEnvironment = environment;
+    reportEnvironment.push_back("TZ=" DS_PG_TEST_TIMEZONE);
   }
 
   void Psql(const std::string& user, const std::string& password, const std::string& database,
@@ -59,6 +64,7 @@ class ReportPostgres : public ::testing::Test {
   std::map<std::string, std::string> settings;
   TempDir odbc;
   std::vector<std::string> environment;
+  std::vector<std::string> reportEnvironment;
   RunTree tree;
 };
 
@@ -68,17 +74,57 @@ TEST_F(ReportPostgres, ALogOfRealTransfersShowsInChromium) {
   ASSERT_TRUE(RunScenario(tree, terminals, environment));
 
   const std::string page = tree.root.File("report.html");
-  const ProcessResult report = RunReport(tree, {"--out", page}, environment);
+  const ProcessResult report = RunReport(tree, {"--out", page}, reportEnvironment);
   ASSERT_EQ(report.exitCode, 0) << report.errors;
   CheckScenarioPage(DumpDom(page), terminals);
   std::filesystem::create_directories(DS_REPORT_SCREENSHOT_DIR);
   EXPECT_TRUE(TakeScreenshot(page, std::string(DS_REPORT_SCREENSHOT_DIR) + "/report-postgres.png"));
 }
 
+TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
+  // Texts longer than the 1023 bytes the reader takes at a time, with a
+  // two-byte character across each piece's end.
+  std::string longReply = "550 ";
+  while (longReply.size() < 1900) longReply += "Prüfsumme für Müller falsch; ";
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "INSERT INTO KVSYSTEM.O2008TRANSPROT VALUES "
+       "(localtimestamp(0) - interval '3 seconds', 'u', 'DNL', 'f', 'T1', '250 ok'),"
+       "(localtimestamp(0) - interval '2 seconds', 'u', 'DNL', 'f', 'T2', '" +
+           longReply +
+           "'),"
+           "(localtimestamp(0) - interval '1 seconds', 'u', 'UPL', 'f', 'T1', '551 nein')");
+  tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
+
+  const std::string page = tree.root.File("report.html");
+  // This table has no index on TrsDat yet, as an older server's log.
+  const ProcessResult all = RunReport(tree, {"--out", page}, reportEnvironment);
+  ASSERT_EQ(all.exitCode, 0) << all.errors;
+  EXPECT_NE(all.output.find("Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat"),
+            std::string::npos)
+      << all.output;
+  std::string dom = DumpDom(page);
+  EXPECT_EQ(TextById(dom, "total"), "3");
+  const std::vector<std::vector<std::string>> rows = FailureRows(dom);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "T2");
+  EXPECT_EQ(rows[1][5], longReply) << "the whole text, not its first piece";
+
+  // The statement of docs/database.md.
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "CREATE INDEX CONCURRENTLY O2008TRANSPROT_TrsDat ON KVSYSTEM.O2008TRANSPROT (TrsDat)");
+  const ProcessResult one = RunReport(tree, {"--terminal", "T1", "--out", page}, reportEnvironment);
+  ASSERT_EQ(one.exitCode, 0) << one.errors;
+  EXPECT_EQ(one.output.find("Hinweis"), std::string::npos) << one.output;
+  dom = DumpDom(page);
+  EXPECT_EQ(AttributeValues(dom, "data-terminal"), std::vector<std::string>{"T1"});
+  EXPECT_EQ(TextById(dom, "total"), "2");
+  EXPECT_EQ(TextById(dom, "failed"), "1");
+}
+
 TEST_F(ReportPostgres, ARefusedLoginEndsWithOneAndWritesNoPage) {
   tree.WriteSettings(settings["DS_PG_USER"], "wrong password", database_);
   const std::string page = tree.root.File("report.html");
-  const ProcessResult report = RunReport(tree, {"--out", page}, environment);
+  const ProcessResult report = RunReport(tree, {"--out", page}, reportEnvironment);
   EXPECT_EQ(report.exitCode, 1);
   EXPECT_NE(report.errors.find("Fehler: -1017"), std::string::npos) << report.errors;
   EXPECT_FALSE(FileExists(page));

@@ -169,6 +169,44 @@ std::string TextById(const std::string& dom, const std::string& id) {
   return "";
 }
 
+int LaidOutWidth(const std::string& htmlPath, int width) {
+  std::string html = ReadFileBytes(htmlPath);
+  const std::size_t policy = html.find("<meta http-equiv=\"Content-Security-Policy\"");
+  if (policy != std::string::npos) html.erase(policy, html.find('>', policy) + 1 - policy);
+  const std::size_t end = html.rfind("</body>");
+  if (end == std::string::npos) return -1;
+  html.insert(end,
+              "<script>document.body.setAttribute('data-scroll-width', "
+              "document.documentElement.scrollWidth)</script>");
+  const std::string copy = htmlPath + ".measure.html";
+  WriteFileBytes(copy, html);
+  TempDir profile;
+  std::vector<std::string> arguments = ChromiumFlags(profile);
+  arguments.push_back("--window-size=" + std::to_string(width) + ",800");
+  arguments.push_back("--dump-dom");
+  arguments.push_back("file://" + copy);
+  const ProcessResult result = RunProcess(kChromium, arguments);
+  const std::vector<std::string> values = AttributeValues(result.output, "data-scroll-width");
+  return values.size() == 1 ? std::stoi(values[0]) : -1;
+}
+
+std::vector<std::vector<std::string>> FailureRows(const std::string& dom) {
+  std::vector<std::vector<std::string>> rows;
+  const std::regex row("<tr class=\"failure\">(.*?)</tr>");
+  const std::regex cell("<td[^>]*>([^<]*)</td>");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row); it != std::sregex_iterator();
+       ++it) {
+    const std::string cells = (*it)[1];
+    std::vector<std::string> texts;
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
+         c != std::sregex_iterator(); ++c) {
+      texts.push_back((*c)[1]);
+    }
+    rows.push_back(texts);
+  }
+  return rows;
+}
+
 void CheckScenarioPage(const std::string& dom, const ScenarioTerminals& terminals) {
   // Failed last first, most failures in a row first; then the others.
   EXPECT_EQ(AttributeValues(dom, "data-terminal"),

@@ -51,6 +51,14 @@ std::vector<std::string> AttributeValues(const std::string& dom, const std::stri
 // The text of the element with an id (no markup inside), or "".
 std::string TextById(const std::string& dom, const std::string& id);
 
+// The page's width as Chromium lays it out in a window width pixels wide
+// (the document's scroll width), or -1 when it cannot tell. The page has no
+// script, so a copy of it with one that notes the width is what is opened.
+int LaidOutWidth(const std::string& htmlPath, int width);
+
+// The failures table's rows, each as its cells' texts.
+std::vector<std::vector<std::string>> FailureRows(const std::string& dom);
+
 // Checks the scenario's page: the terminal order and counts, the chart's
 // sums, the failures newest first, the hostile text shown as text.
 void CheckScenarioPage(const std::string& dom, const ScenarioTerminals& terminals);

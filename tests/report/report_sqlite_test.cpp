@@ -86,6 +86,140 @@ TEST(ReportSqlite, OldWindows1252RowsAndUtf8RowsBothShowRight) {
   EXPECT_EQ(dom.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character";
 }
 
+// The log's table as the tool creates it, with the index on TrsDat.
+constexpr char kCreateLog[] =
+    "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp VARCHAR(50), "
+    "TrsFile VARCHAR(255), TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+    "CREATE INDEX O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);";
+
+TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  const std::string longPath = ".\\Files\\" + std::string(240, 'x');
+  // Rows as the tool leaves them, a second apart, oldest first.
+  ASSERT_TRUE(ExecuteSqlite(
+      tree.root.File("log.db"),
+      std::string(kCreateLog) +
+          "INSERT INTO O2008TRANSPROT VALUES "
+          // A download-all that broke after its first file: the file in
+          // hand, the first file's 250 reply.
+          "(datetime('now','localtime','-9 seconds'), 'ORBELIKAdmin', 'DNLA', "
+          "'.\\Files\\T1\\ORBELIKAdmin\\B.DTA', 'T1', '250 Datei \"A.DTA\" übernommen'),"
+          // A completed one.
+          "(datetime('now','localtime','-8 seconds'), 'ORBELIKAdmin', 'DNLA', "
+          "'.\\Files\\T3\\ORBELIKAdmin\\Alle Dta-Dateien', 'T3', '250 Datei \"IDSTAMM.DTA\" "
+          "übernommen'),"
+          // A download end reply that came as its code alone.
+          "(datetime('now','localtime','-7 seconds'), 'ORBELIKAdmin', 'DNL', "
+          "'.\\Files\\T2\\ORBELIKAdmin\\Leser.dta', 'T2', '250'),"
+          // Names that differ only in what a reader cannot see.
+          "(datetime('now','localtime','-6 seconds'), 'u', 'DNL', 'f', 'T9', '550 a'),"
+          "(datetime('now','localtime','-5 seconds'), 'u', 'DNL', 'f', 'T9 ', '550 b'),"
+          "(datetime('now','localtime','-4 seconds'), 'u', 'DNL', 'f', 'T9' || char(1), '550 c'),"
+          // A right-to-left override in a reply, and a path without breaks.
+          "(datetime('now','localtime','-3 seconds'), 'u', 'UPL', '" +
+          longPath +
+          "', 'T5', '550 ' || char(8238) || 'gnulhefeB ehcsaw'),"
+          // A server clock years ahead.
+          "(datetime('now','localtime','+3660 days'), 'u', 'DNL', 'f', 'T4', '250 ok')"));
+  const std::string page = tree.root.File("report.html");
+  const ProcessResult report = RunReport(tree, {"--out", page});
+  ASSERT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_NE(report.output.find("7 Übertragungen, 5 fehlgeschlagen"), std::string::npos)
+      << report.output;
+  EXPECT_EQ(report.output.find("Hinweis"), std::string::npos) << "the log has its index";
+  const std::string dom = DumpDom(page);
+
+  // Failed last first, then by name; the two successes last.
+  EXPECT_EQ(AttributeValues(dom, "data-terminal"),
+            (std::vector<std::string>{"T1", "T5", "T9", "T9␁", "T9␣", "T2", "T3"}));
+  EXPECT_EQ(TextById(dom, "total"), "7");
+  EXPECT_EQ(TextById(dom, "successes"), "2");
+  EXPECT_EQ(TextById(dom, "failed"), "5");
+  // The period is the default week: seven bars, and they agree with the totals.
+  EXPECT_EQ(AttributeValues(dom, "data-day").size(), 7u);
+  int successes = 0, failures = 0;
+  for (const std::string& n : AttributeValues(dom, "data-successes")) successes += std::stoi(n);
+  for (const std::string& n : AttributeValues(dom, "data-failures")) failures += std::stoi(n);
+  EXPECT_EQ(successes, 2);
+  EXPECT_EQ(failures, 5);
+  EXPECT_NE(dom.find("(7 Tage)"), std::string::npos);
+  // The row ahead is named, not counted.
+  EXPECT_EQ(TextById(dom, "later-count"), "1");
+  EXPECT_EQ(AttributeValues(dom, "data-later"), std::vector<std::string>{"T4"});
+
+  // Each cell of a failure holds its own column: the file is the file.
+  const std::vector<std::vector<std::string>> rows = FailureRows(dom);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.back(), (std::vector<std::string>{
+                             rows.back()[0], "T1", "DNLA", ".\\Files\\T1\\ORBELIKAdmin\\B.DTA",
+                             "ORBELIKAdmin", "250 Datei \"A.DTA\" übernommen"}));
+  // The override is shown, not obeyed.
+  EXPECT_EQ(dom.find("\xE2\x80\xAE"), std::string::npos);
+  EXPECT_NE(dom.find("550 [U+202E]gnulhefeB ehcsaw"), std::string::npos);
+  // The long path wraps within a window of 1000 pixels.
+  const int width = LaidOutWidth(page, 1000);
+  EXPECT_GT(width, 0);
+  EXPECT_LE(width, 1000);
+}
+
+TEST(ReportSqlite, WithoutMemoryItEndsWithOneAndTheOldPageStays) {
+#if defined(DS_SANITIZED)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  // A reply of 50 MB: SQLite cannot hold the row within 64 MiB; within
+  // 400 MiB it can, and the page that repeats it cannot be made.
+  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
+                            std::string(kCreateLog) +
+                                "INSERT INTO O2008TRANSPROT VALUES (datetime('now','localtime'), "
+                                "'u', 'DNL', 'f', 'T1', '550 ' || "
+                                "replace(hex(zeroblob(25000000)), '0', 'x'))"));
+  const std::string dir = tree.root.File("share");
+  WriteFileBytes(dir + "/report.html", "the page of yesterday");
+  for (const long limit : {64L << 20, 400L << 20}) {
+    ProcessOptions options;
+    options.workingDirectory = tree.WorkingDirectory();
+    options.addressSpaceLimit = limit;
+    const ProcessResult report =
+        RunProcess(DS_REPORT_PROGRAM, {"--out", dir + "/report.html"}, options);
+    EXPECT_EQ(report.exitCode, 1) << limit << report.errors;
+    EXPECT_EQ(report.signal, 0) << limit;
+    EXPECT_NE(report.errors.find("Nicht genug Arbeitsspeicher"), std::string::npos)
+        << limit << report.errors;
+    EXPECT_EQ(ReadFileBytes(dir + "/report.html"), "the page of yesterday") << limit;
+    EXPECT_EQ(DirectoryEntries(dir), std::vector<std::string>{"report.html"}) << limit;
+  }
+}
+
+TEST(ReportSqlite, ALogWithoutTheIndexIsReadAndSaidSoWithoutTemporaryFiles) {
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  // An older log: no index, so each day's rows are sorted; 200000 rows of
+  // today are far more than SQLite sorts in its cache before it spills.
+  ASSERT_TRUE(ExecuteSqlite(
+      tree.root.File("log.db"),
+      "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), "
+      "TrsTyp VARCHAR(50), TrsFile VARCHAR(255), TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+      "INSERT INTO O2008TRANSPROT SELECT datetime('now', 'localtime', 'start of day', "
+      "(i % 3600) || ' seconds'), 'ORBELIKAdmin', 'DNL', '.\\Files\\T\\Leser.dta', "
+      "'T' || (i % 5), '250 Datei \"Leser.dta\" übernommen' FROM n"));
+  // Any temporary file beyond 1 MiB would end the report (SIGXFSZ).
+  ProcessOptions options;
+  options.workingDirectory = tree.WorkingDirectory();
+  options.fileSizeLimit = 1L << 20;
+  const ProcessResult report =
+      RunProcess(DS_REPORT_PROGRAM, {"--out", tree.root.File("report.html")}, options);
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_NE(report.output.find("Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat"),
+            std::string::npos)
+      << report.output;
+  EXPECT_NE(report.output.find("200000 Übertragungen, 0 fehlgeschlagen"), std::string::npos)
+      << report.output;
+}
+
 TEST(ReportSqlite, AnEmptyLogGivesAPageThatSaysSo) {
   RunTree tree;
   tree.WriteSettings("kvsystem", "geheim", kSqliteLog);

@@ -16,6 +16,7 @@ enum class LoopbackNet {
   kReport = 13,
   kReportPostgres = 14,
   kReportMonitoring = 41,
+  kReportLive = 42,
   kChannel = 31,
 };
 

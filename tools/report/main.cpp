@@ -3,11 +3,13 @@
 // back ends the tool itself uses, and writes one self-contained HTML file;
 // with --check, one line for a monitoring system instead (report_check.h).
 //
-// Exit codes: 0 the page is written, 1 the transfer log cannot be read, 2
-// usage, 3 the page cannot be written (an older page stays as it was). With
-// --check the monitoring system's: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
+// Exit codes: 0 the page is written, 1 the transfer log cannot be read (or
+// not within the memory the process may use), 2 usage, 3 the page cannot be
+// written (an older page stays as it was in every case). With --check the
+// monitoring system's: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "tools/report/report_html.h"
 #include "tools/report/report_model.h"
 #include "tools/report/report_options.h"
+#include "tools/report/report_reading.h"
+#include "tools/report/transfer_outcome.h"
 
 namespace {
 
@@ -44,6 +48,13 @@ std::string LocalNow(const char* format) {
   char text[32] = {};
   if (LocalTimeOf(std::time(nullptr), local)) std::strftime(text, sizeof text, format, &local);
   return text;
+}
+
+// The line for a lack of memory (or of temporary space).
+void OutOfMemory() {
+  ErrorWrite(
+      "datenschleuse-report: Nicht genug Arbeitsspeicher oder tempor\xE4rer Speicherplatz, "
+      "um den Bericht zu erstellen; es wurde keine Seite geschrieben.\n");
 }
 
 // Writes the page beside path and then puts it in its place, so a reader
@@ -91,11 +102,14 @@ int main(int argc, char** argv) {
   const std::string today = LocalNow("%Y-%m-%d");
   const std::string firstDay = AddDays(today, 1 - options.days);
   const TransferLogSource source = ReadTransferLogSource(kSettingsPath);
-  const TransferLogQuery query{firstDay + " 00:00:00", Utf8Of(options.terminal)};
-  std::vector<TransferLogRow> rows;
+  const std::string terminal = Utf8Of(options.terminal);
+  TransferReport report;
+  TransferLogReading reading;
   std::string message;
-  const int status = ReadTransferLog(source, query, rows, message);
+  const int status =
+      ReadTransferReport(source, firstDay, today, terminal, report, reading, message);
   if (status != 0) {
+    if (reading.outOfMemory) OutOfMemory();
     const std::string problem =
         "Das \xDC"
         "bertragungsprotokoll kann nicht gelesen werden (Datenbank \"" +
@@ -110,27 +124,36 @@ int main(int argc, char** argv) {
     return kExitLogUnreadable;
   }
 
-  const TransferReport report = BuildTransferReport(rows, firstDay, today);
   if (options.check) {
     return FinishCheck(
-        EvaluateCheck(CheckInputOfReport(report, firstDay, query.terminal), options.thresholds));
+        EvaluateCheck(CheckInputOfReport(report, firstDay, terminal), options.thresholds));
   }
-  // The period as shown: up to a later day of the server's clock, if any.
-  const ReportHeading heading{firstDay,
-                              report.days.empty() ? today : report.days.back().day,
-                              static_cast<int>(report.days.size()),
-                              query.terminal,
-                              Utf8Of(source.databaseName),
-                              LocalNow("%Y-%m-%d %H:%M")};
-  if (!WritePage(options.outPath, RenderReportHtml(report, heading))) {
-    ErrorWrite("datenschleuse-report: Die Datei " + options.outPath +
-               " kann nicht geschrieben werden.\n");
-    return kExitNotWritten;
+  if (!reading.indexed) {
+    ConsolePrintf(
+        "Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat, der Zeitraum wurde ohne Index "
+        "gelesen (langsam). Wie er angelegt wird, steht in docs/database.md.\n");
   }
-  ConsolePrintf(
-      "Bericht geschrieben: %s (%lu \xDC"
-      "bertragungen, %lu fehlgeschlagen)\n",
-      options.outPath.c_str(), static_cast<unsigned long>(report.transfers.size()),
-      static_cast<unsigned long>(report.failures.size()));
+
+  // The page is made in memory; without enough of it the old page stays.
+  try {
+    const ReportHeading heading{firstDay,
+                                today,
+                                static_cast<int>(report.days.size()),
+                                TransferLogName(terminal),
+                                Utf8Of(source.databaseName),
+                                LocalNow("%Y-%m-%d %H:%M")};
+    if (!WritePage(options.outPath, RenderReportHtml(report, heading))) {
+      ErrorWrite("datenschleuse-report: Die Datei " + options.outPath +
+                 " kann nicht geschrieben werden.\n");
+      return kExitNotWritten;
+    }
+    ConsolePrintf(
+        "Bericht geschrieben: %s (%ld \xDC"
+        "bertragungen, %ld fehlgeschlagen)\n",
+        options.outPath.c_str(), report.transferCount, report.failureCount);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+    return kExitLogUnreadable;
+  }
   return kExitWritten;
 }

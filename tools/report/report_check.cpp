@@ -225,13 +225,10 @@ CheckInput CheckInputOfReport(const TransferReport& report, const std::string& f
   input.periodStart = firstDay + " 00:00:00";
   input.terminal = terminal;
   for (const TerminalSummary& summary : report.terminals) {
-    CheckTerminal t{summary.name, summary.failuresInRow, ""};
-    if (summary.lastSuccess != kNoTransfer) {
-      t.lastSuccess = report.transfers[static_cast<std::size_t>(summary.lastSuccess)].time;
-    }
-    input.terminals.push_back(std::move(t));
+    input.terminals.push_back(
+        CheckTerminal{summary.name, summary.failuresInRow, summary.lastSuccess});
   }
-  input.transfers = static_cast<long>(report.transfers.size());
-  input.failed = input.transfers - report.successCount;
+  input.transfers = report.transferCount;
+  input.failed = report.failureCount;
   return input;
 }

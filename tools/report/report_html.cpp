@@ -13,11 +13,15 @@ constexpr char kStyle[] =
     "p.meta{color:#555;margin:.2em 0}"
     "table{border-collapse:collapse;width:100%;font-size:.9em}"
     "th,td{border:1px solid #ccc;padding:.3em .5em;text-align:left;vertical-align:top}"
-    "th{background:#eee}td.status{white-space:pre-wrap;word-break:break-word}"
+    "th{background:#eee}td.status{white-space:pre-wrap}"
+    // A long path without break points wraps anywhere rather than pushing
+    // the columns off the page.
+    "td{overflow-wrap:anywhere;word-break:break-word}"
     "tr.failed td.name{border-left:6px solid #c62828}tr.ok td.name{border-left:6px solid #2e7d32}"
     "span.bad{color:#c62828;font-weight:bold}span.good{color:#2e7d32}"
     "span.time{color:#555;display:block;font-size:.9em}td.count{text-align:right}"
     "p.empty{font-size:1.2em;padding:1em;background:#fff8e1;border:1px solid #ffcc80}"
+    "p.later{padding:.5em;background:#fff8e1;border:1px solid #ffcc80}"
     "p.rule{color:#555;font-size:.9em;max-width:60em}"
     "svg text{font-family:sans-serif;font-size:11px;fill:#333}";
 
@@ -31,9 +35,8 @@ std::string ShortDay(const std::string& day) {
 }
 
 // One transfer's time and result text in a cell.
-std::string TransferCell(const TransferReport& report, int index) {
-  if (index == kNoTransfer) return "<td>–</td>";
-  const ReportTransfer& t = report.transfers[static_cast<std::size_t>(index)];
+std::string TransferCell(const ReportTransfer& t) {
+  if (t.time.empty()) return "<td>–</td>";
   return std::string("<td class=\"status\"><span class=\"time\">") + HtmlEscape(t.time) +
          "</span><span class=\"" + (t.success ? "good" : "bad") + "\">" + HtmlEscape(t.status) +
          "</span></td>";
@@ -51,13 +54,9 @@ std::string TerminalTable(const TransferReport& report) {
             "\" data-terminal=\"" + HtmlEscape(summary.name) + "\" data-failures-in-row=\"" +
             Number(summary.failuresInRow) + "\"><td class=\"name\">" + HtmlEscape(summary.name) +
             "</td>";
-    for (int index : summary.lastOfType) html += TransferCell(report, index);
-    html +=
-        summary.lastSuccess == kNoTransfer
-            ? "<td>keiner im Zeitraum</td>"
-            : "<td>" +
-                  HtmlEscape(report.transfers[static_cast<std::size_t>(summary.lastSuccess)].time) +
-                  "</td>";
+    for (const ReportTransfer& last : summary.lastOfType) html += TransferCell(last);
+    html += summary.lastSuccess.empty() ? "<td>keiner im Zeitraum</td>"
+                                        : "<td>" + HtmlEscape(summary.lastSuccess) + "</td>";
     html += "<td class=\"count\">" + Number(summary.failuresInRow) + "</td></tr>";
   }
   return html + "</tbody></table></section>";
@@ -118,30 +117,49 @@ std::string DayChart(const TransferReport& report) {
 
 std::string FailureTable(const TransferReport& report) {
   std::string html = "<section id=\"failures\"><h2>Fehlgeschlagene Übertragungen (" +
-                     Number(static_cast<long>(report.failures.size())) + ")</h2>";
+                     Number(report.failureCount) + ")</h2>";
   if (report.failures.empty()) return html + "<p>Keine im Zeitraum.</p></section>";
   html +=
       "<table><thead><tr><th>Zeit</th><th>Terminal</th><th>Typ</th><th>Datei</th>"
       "<th>Benutzer</th><th>Ergebnis</th></tr></thead><tbody>";
-  const std::size_t shown =
-      std::min(report.failures.size(), static_cast<std::size_t>(kFailuresShownLimit));
-  for (std::size_t i = 0; i < shown; ++i) {
-    const ReportTransfer& t = report.transfers[static_cast<std::size_t>(report.failures[i])];
+  for (const ReportTransfer& t : report.failures) {
     html += "<tr class=\"failure\"><td>" + HtmlEscape(t.time) + "</td><td>" +
             HtmlEscape(t.terminal) + "</td><td>" + HtmlEscape(t.type) + "</td><td>" +
             HtmlEscape(t.file) + "</td><td>" + HtmlEscape(t.user) + "</td><td class=\"status\">" +
             HtmlEscape(t.status) + "</td></tr>";
   }
   html += "</tbody></table>";
-  if (shown < report.failures.size()) {
-    html += "<p>… und " + Number(static_cast<long>(report.failures.size() - shown)) +
-            " ältere, hier nicht gezeigt.</p>";
+  const long shown = static_cast<long>(report.failures.size());
+  if (shown < report.failureCount) {
+    html += "<p>… und " + Number(report.failureCount - shown) + " ältere, hier nicht gezeigt.</p>";
   }
   return html + "</section>";
 }
 
+// Rows dated after the period: how many, and of which terminals.
+std::string LaterRows(const TransferReport& report) {
+  if (report.laterCount == 0) return "";
+  std::string html =
+      "<p class=\"later\" id=\"later\">Nach dem Zeitraum datiert (Uhr des "
+      "Servers voraus?), nicht mitgezählt: <span id=\"later-count\">" +
+      Number(report.laterCount) + "</span> " +
+      (report.laterCount == 1 ? "Übertragung" : "Übertragungen") + " von ";
+  const std::size_t named =
+      std::min(report.laterTerminals.size(), static_cast<std::size_t>(kLaterTerminalsShownLimit));
+  for (std::size_t i = 0; i < named; ++i) {
+    html += std::string(i == 0 ? "" : ", ") + "<span class=\"later-terminal\" data-later=\"" +
+            HtmlEscape(report.laterTerminals[i]) + "\">" + HtmlEscape(report.laterTerminals[i]) +
+            "</span>";
+  }
+  if (named < report.laterTerminals.size()) {
+    html += " und " + Number(static_cast<long>(report.laterTerminals.size() - named)) +
+            " weiteren Terminals";
+  }
+  return html + ".</p>";
+}
+
 std::string Heading(const TransferReport& report, const ReportHeading& heading) {
-  const long total = static_cast<long>(report.transfers.size());
+  const long total = report.transferCount;
   return "<h1>Übertragungsprotokoll</h1><p class=\"meta\">Zeitraum: " +
          HtmlEscape(heading.firstDay) + " bis " + HtmlEscape(heading.lastDay) + " (" +
          Number(heading.days) + (heading.days == 1 ? " Tag" : " Tage") +
@@ -149,9 +167,9 @@ std::string Heading(const TransferReport& report, const ReportHeading& heading) 
          "</p><p class=\"meta\">Quelle: " + HtmlEscape(heading.source) +
          ", erstellt: " + HtmlEscape(heading.createdAt) +
          "</p><p class=\"meta\" id=\"totals\">Übertragungen: <span id=\"total\">" + Number(total) +
-         "</span>, erfolgreich: <span id=\"successes\">" + Number(report.successCount) +
-         "</span>, fehlgeschlagen: <span id=\"failed\">" + Number(total - report.successCount) +
-         "</span></p>";
+         "</span>, erfolgreich: <span id=\"successes\">" + Number(total - report.failureCount) +
+         "</span>, fehlgeschlagen: <span id=\"failed\">" + Number(report.failureCount) +
+         "</span></p>" + LaterRows(report);
 }
 
 }  // namespace
@@ -193,7 +211,7 @@ std::string RenderReportHtml(const TransferReport& report, const ReportHeading& 
   html += kStyle;
   html += "</style></head><body>";
   html += Heading(report, heading);
-  if (report.transfers.empty()) {
+  if (report.transferCount == 0) {
     html += "<p class=\"empty\" id=\"empty\">Keine Übertragungen im Zeitraum";
     html += heading.terminal.empty() ? "" : " für dieses Terminal";
     html += ".</p>";

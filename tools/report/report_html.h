@@ -18,9 +18,6 @@ struct ReportHeading {
   std::string createdAt;
 };
 
-// Failures listed at most; the page says how many more there were.
-inline constexpr int kFailuresShownLimit = 1000;
-
 // Text escaped for HTML content and attribute values.
 std::string HtmlEscape(std::string_view text);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "tools/report/transfer_outcome.h"
 
@@ -37,19 +36,28 @@ int TypeIndex(std::string_view type) {
   for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
     if (kReportTypes[i] == type) return static_cast<int>(i);
   }
-  return kNoTransfer;
+  return -1;
 }
 
-void CountTransfer(TerminalSummary& summary, const ReportTransfer& transfer, int index) {
-  const int type = TypeIndex(transfer.type);
-  if (type != kNoTransfer) summary.lastOfType[static_cast<std::size_t>(type)] = index;
-  summary.last = index;
-  if (transfer.success) {
-    summary.lastSuccess = index;
-    summary.failuresInRow = 0;
-  } else {
-    ++summary.failuresInRow;
-  }
+void Keep(KeptRow& kept, const TransferLogRow& row, bool success) {
+  kept.trsDat = row.trsDat;
+  kept.trsUsr = row.trsUsr;
+  kept.trsTyp = row.trsTyp;
+  kept.trsFile = row.trsFile;
+  kept.trsTrm = row.trsTrm;
+  kept.trsSta = row.trsSta;
+  kept.success = success;
+}
+
+ReportTransfer Shown(const KeptRow& row) {
+  if (row.trsDat.empty()) return ReportTransfer();
+  return {row.trsDat,
+          TransferLogText(row.trsUsr),
+          TransferLogText(row.trsTyp),
+          TransferLogText(row.trsFile),
+          TransferLogName(row.trsTrm),
+          TransferLogText(row.trsSta),
+          row.success};
 }
 
 bool TerminalOrder(const TerminalSummary& a, const TerminalSummary& b) {
@@ -68,41 +76,107 @@ std::string AddDays(std::string_view day, int delta) {
   return CivilFromDays(DaysFromCivil(year, month, date) + delta);
 }
 
-TransferReport BuildTransferReport(const std::vector<TransferLogRow>& rows,
-                                   const std::string& firstDay, const std::string& lastDay) {
-  TransferReport report;
-  std::map<std::string, TerminalSummary> terminals;
-  std::map<std::string, DayCount> days;
-  for (const TransferLogRow& row : rows) {
-    ReportTransfer transfer{row.trsDat,
-                            TransferLogText(row.trsUsr),
-                            TransferLogText(row.trsTyp),
-                            TransferLogText(row.trsFile),
-                            TransferLogText(row.trsTrm),
-                            TransferLogText(row.trsSta),
-                            IsSuccessfulTransfer(row.trsTyp, row.trsSta)};
-    const int index = static_cast<int>(report.transfers.size());
-    TerminalSummary& summary = terminals[transfer.terminal];
-    summary.name = transfer.terminal;
-    CountTransfer(summary, transfer, index);
-    DayCount& day = days[transfer.time.substr(0, 10)];
-    (transfer.success ? day.successes : day.failures) += 1;
-    if (transfer.success) ++report.successCount;
-    report.transfers.push_back(std::move(transfer));
-  }
-  std::string end = lastDay;
-  if (!days.empty() && days.rbegin()->first > end) end = days.rbegin()->first;
+void StartTransferReport(ReportBuilder& builder, const std::string& firstDay,
+                         const std::string& lastDay) {
+  builder = ReportBuilder();
+  builder.firstDay = firstDay;
+  builder.lastDay = lastDay;
   // The count bounds the walk should a day text not parse.
   std::string day = firstDay;
-  for (int count = 0; day <= end && count < kReportDaysLimit; day = AddDays(day, 1), ++count) {
-    DayCount shown = days[day];
-    shown.day = day;
-    report.days.push_back(shown);
+  for (int count = 0; day <= lastDay && count < kReportDaysLimit; day = AddDays(day, 1), ++count) {
+    builder.days.push_back({day, 0, 0});
   }
-  for (auto& entry : terminals) report.terminals.push_back(std::move(entry.second));
+}
+
+void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
+  const std::string_view day = row.trsDat.substr(0, 10);
+  if (day > builder.lastDay) {
+    ++builder.laterCount;
+    builder.laterTerminals.emplace(row.trsTrm);
+    return;
+  }
+  if (day < builder.firstDay) return;
+  const bool success = IsSuccessfulTransfer(row.trsTyp, row.trsFile, row.trsSta);
+  ++builder.transferCount;
+  if (!success) ++builder.failureCount;
+
+  // Rows come oldest first: the day is the last row's or a later one.
+  std::vector<DayCount>& days = builder.days;
+  while (builder.dayAt < days.size() && days[builder.dayAt].day != day) {
+    if (days[builder.dayAt].day > day)
+      builder.dayAt = days.size();  // out of order: search
+    else
+      ++builder.dayAt;
+  }
+  if (builder.dayAt == days.size()) {
+    builder.dayAt = 0;
+    while (builder.dayAt < days.size() && days[builder.dayAt].day != day) ++builder.dayAt;
+  }
+  if (builder.dayAt < days.size()) {
+    (success ? days[builder.dayAt].successes : days[builder.dayAt].failures) += 1;
+  }
+
+  auto found = builder.terminals.find(std::string(row.trsTrm));
+  if (found == builder.terminals.end()) {
+    found = builder.terminals.emplace(std::string(row.trsTrm), ReportBuilder::Terminal()).first;
+  }
+  ReportBuilder::Terminal& terminal = found->second;
+  const int type = TypeIndex(row.trsTyp);
+  if (type >= 0) Keep(terminal.lastOfType[static_cast<std::size_t>(type)], row, success);
+  terminal.lastTransfer = row.trsDat;
+  ++terminal.transfers;
+  if (success) {
+    terminal.lastSuccess = row.trsDat;
+    terminal.failuresInRow = 0;
+  } else {
+    ++terminal.failuresInRow;
+    ++terminal.failures;
+    if (builder.failures.size() < static_cast<std::size_t>(kFailuresShownLimit)) {
+      builder.failures.emplace_back();
+      Keep(builder.failures.back(), row, false);
+    } else {
+      Keep(builder.failures[builder.nextFailure], row, false);
+      builder.nextFailure = (builder.nextFailure + 1) % builder.failures.size();
+    }
+  }
+}
+
+TransferReport FinishTransferReport(const ReportBuilder& builder) {
+  TransferReport report;
+  report.days = builder.days;
+  report.transferCount = builder.transferCount;
+  report.failureCount = builder.failureCount;
+  for (const auto& entry : builder.terminals) {
+    const ReportBuilder::Terminal& t = entry.second;
+    TerminalSummary summary;
+    summary.name = TransferLogName(entry.first);
+    for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
+      summary.lastOfType[i] = Shown(t.lastOfType[i]);
+    }
+    summary.lastTransfer = t.lastTransfer;
+    summary.lastSuccess = t.lastSuccess;
+    summary.failuresInRow = t.failuresInRow;
+    summary.transfers = t.transfers;
+    summary.failures = t.failures;
+    report.terminals.push_back(std::move(summary));
+  }
   std::stable_sort(report.terminals.begin(), report.terminals.end(), TerminalOrder);
-  for (int i = static_cast<int>(report.transfers.size()) - 1; i >= 0; --i) {
-    if (!report.transfers[static_cast<std::size_t>(i)].success) report.failures.push_back(i);
+  // Newest first: backwards from the one written last.
+  const std::size_t kept = builder.failures.size();
+  for (std::size_t i = 0; i < kept; ++i) {
+    report.failures.push_back(Shown(builder.failures[(builder.nextFailure + kept - 1 - i) % kept]));
+  }
+  report.laterCount = builder.laterCount;
+  for (const std::string& name : builder.laterTerminals) {
+    report.laterTerminals.push_back(TransferLogName(name));
   }
   return report;
+}
+
+TransferReport BuildTransferReport(const std::vector<TransferLogRow>& rows,
+                                   const std::string& firstDay, const std::string& lastDay) {
+  ReportBuilder builder;
+  StartTransferReport(builder, firstDay, lastDay);
+  for (const TransferLogRow& row : rows) AddTransferLogRow(builder, row);
+  return FinishTransferReport(builder);
 }

@@ -1,18 +1,22 @@
-// What the report shows, computed from the rows of the transfer log: the
-// state of each terminal, the transfers per day, and the failures.
+// What the report shows, computed from the rows of the transfer log as they
+// come: the state of each terminal, the transfers per day, and the newest
+// failures. Only that is kept, so the memory a report needs grows with the
+// fleet and the period's days, never with the number of rows.
 #ifndef DATENSCHLEUSE_TOOLS_REPORT_REPORT_MODEL_H
 #define DATENSCHLEUSE_TOOLS_REPORT_REPORT_MODEL_H
 
 #include <array>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/transfer_log_reader.h"
 
-// One transfer as shown: texts in UTF-8.
+// One transfer as shown: texts in UTF-8, invisible characters made visible.
 struct ReportTransfer {
-  std::string time;  // "YYYY-MM-DD HH:MM:SS"
+  std::string time;  // "YYYY-MM-DD HH:MM:SS"; empty: no transfer
   std::string user, type, file, terminal, status;
   bool success = false;
 };
@@ -21,16 +25,21 @@ struct ReportTransfer {
 inline constexpr std::array<std::string_view, 3> kReportTypes = {"DNL", "DNLA", "UPL"};
 // The longest period a report covers, in days.
 inline constexpr int kReportDaysLimit = 3660;
-// Index of no transfer.
-inline constexpr int kNoTransfer = -1;
+// Failures kept for the page, the newest; the page says how many more.
+inline constexpr int kFailuresShownLimit = 1000;
+// Terminals with rows after the period that the page names; it counts all.
+inline constexpr int kLaterTerminalsShownLimit = 20;
 
-// Indexes into TransferReport::transfers.
+// One terminal within the period. What a monitoring check reads of it:
+// name, failuresInRow, lastSuccess and lastTransfer, and its totals.
 struct TerminalSummary {
-  std::string name;
-  std::array<int, kReportTypes.size()> lastOfType{kNoTransfer, kNoTransfer, kNoTransfer};
-  int last = kNoTransfer;
-  int lastSuccess = kNoTransfer;
-  int failuresInRow = 0;  // failures since the last success (all, when none)
+  std::string name;  // as shown (TransferLogName)
+  std::array<ReportTransfer, kReportTypes.size()> lastOfType;
+  std::string lastTransfer;  // "YYYY-MM-DD HH:MM:SS" of its last transfer
+  std::string lastSuccess;   // the same of its last success; empty: none in the period
+  int failuresInRow = 0;     // failures since the last success (all, when none)
+  long transfers = 0;        // in the period
+  long failures = 0;
   bool LastFailed() const { return failuresInRow > 0; }
 };
 
@@ -41,21 +50,56 @@ struct DayCount {
 };
 
 struct TransferReport {
-  std::vector<ReportTransfer> transfers;  // oldest first
   // The terminals whose last transfer failed (most failures in a row first),
   // then the others, each group by name.
   std::vector<TerminalSummary> terminals;
-  std::vector<DayCount> days;  // every day of the period, oldest first
-  std::vector<int> failures;   // newest first
-  int successCount = 0;
+  std::vector<DayCount> days;            // every day of the period, oldest first
+  std::vector<ReportTransfer> failures;  // the newest, newest first
+  long transferCount = 0;                // the period's totals
+  long failureCount = 0;
+  // Rows dated after the period (a server clock ahead): not in the counts.
+  long laterCount = 0;
+  std::vector<std::string> laterTerminals;  // their names as shown, sorted
 };
 
 // A calendar day "YYYY-MM-DD" moved by delta days.
 std::string AddDays(std::string_view day, int delta);
 
-// Builds the report from the log's rows (oldest first) for the period that
-// starts on firstDay and ends on lastDay, or on the day of the newest row
-// when that is later (a server whose clock runs ahead).
+// A row kept as stored, until the page needs it.
+struct KeptRow {
+  std::string trsDat, trsUsr, trsTyp, trsFile, trsTrm, trsSta;
+  bool success = false;
+};
+
+// The report in the making: raw rows go in one at a time, oldest first.
+struct ReportBuilder {
+  struct Terminal {
+    std::array<KeptRow, kReportTypes.size()> lastOfType;
+    std::string lastTransfer, lastSuccess;
+    int failuresInRow = 0;
+    long transfers = 0, failures = 0;
+  };
+  std::string firstDay, lastDay;
+  std::unordered_map<std::string, Terminal> terminals;  // by the stored name's bytes
+  std::vector<DayCount> days;
+  std::size_t dayAt = 0;  // index into days of the last row's day
+  // The newest failures, a ring: the oldest kept at failures[nextFailure]
+  // once it is full.
+  std::vector<KeptRow> failures;
+  std::size_t nextFailure = 0;
+  long transferCount = 0, failureCount = 0, laterCount = 0;
+  std::set<std::string> laterTerminals;  // stored names
+};
+
+// Starts a report of the period from firstDay to lastDay ("YYYY-MM-DD").
+void StartTransferReport(ReportBuilder& builder, const std::string& firstDay,
+                         const std::string& lastDay);
+// Counts one row; rows must come oldest first.
+void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
+// The report of the rows counted.
+TransferReport FinishTransferReport(const ReportBuilder& builder);
+
+// All three at once, for rows at hand.
 TransferReport BuildTransferReport(const std::vector<TransferLogRow>& rows,
                                    const std::string& firstDay, const std::string& lastDay);
 

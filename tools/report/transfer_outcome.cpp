@@ -1,5 +1,7 @@
 #include "tools/report/transfer_outcome.h"
 
+#include <cstdio>
+
 #include "platform/cp1252.h"
 
 namespace {
@@ -50,8 +52,15 @@ bool IsValidUtf8(std::string_view text) {
 
 }  // namespace
 
-bool IsSuccessfulTransfer(std::string_view type, std::string_view status) {
-  if (type == "DNL" || type == "DNLA") return StartsWith(status, kDownloadDoneCode);
+bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::string_view status) {
+  if (type == "DNL") return StartsWith(status, kDownloadDoneCode);
+  if (type == "DNLA") {
+    // The folder comes before the text, after a backslash.
+    const bool allFiles =
+        file == kAllFilesText ||
+        (EndsWith(file, kAllFilesText) && file[file.size() - kAllFilesText.size() - 1] == '\\');
+    return allFiles && StartsWith(status, kDownloadDoneCode);
+  }
   if (type == "UPL") {
     return status.size() >= kUploadDoneStart.size() + kUploadDoneEnd.size() &&
            StartsWith(status, kUploadDoneStart) && EndsWith(status, kUploadDoneEnd);
@@ -59,22 +68,93 @@ bool IsSuccessfulTransfer(std::string_view type, std::string_view status) {
   return false;
 }
 
-std::string TransferLogText(std::string_view stored) {
+namespace {
+
+// Whether code point value is a format character: invisible, and for the
+// direction marks, overrides and isolates able to reorder what follows.
+bool IsFormatCharacter(unsigned long value) {
+  return value == 0xAD || value == 0x61C || value == 0x180E ||
+         (value >= 0x200B && value <= 0x200F) || (value >= 0x202A && value <= 0x202E) ||
+         (value >= 0x2060 && value <= 0x2069) || value == 0xFEFF ||
+         (value >= 0xFFF9 && value <= 0xFFFB);
+}
+
+void AppendMarker(std::string& shown, unsigned long value) {
+  char marker[16];
+  std::snprintf(marker, sizeof marker, "[U+%04lX]", value);
+  shown += marker;
+}
+
+// U+2400 + byte (U+2421 for DEL): the control picture of a control byte.
+void AppendControlPicture(std::string& shown, unsigned char byte) {
+  const unsigned long value = byte == 0x7F ? 0x2421 : 0x2400 + byte;
+  shown += static_cast<char>(0xE0 | (value >> 12));
+  shown += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+  shown += static_cast<char>(0x80 | (value & 0x3F));
+}
+
+// The UTF-8 text with its invisible characters made visible; inName also
+// tab, line ends and no-break spaces.
+std::string Visible(const std::string& utf8, bool inName) {
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x80) {
+      const bool layout = byte == '\t' || byte == '\n' || byte == '\r';
+      if ((byte < 0x20 && (inName || !layout)) || byte == 0x7F) {
+        AppendControlPicture(shown, byte);
+      } else {
+        shown += utf8[at];
+      }
+      ++at;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(utf8, at);
+    if (length == 0) {  // not expected after the conversion; kept as it is
+      shown += utf8[at++];
+      continue;
+    }
+    unsigned long value = byte & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t i = 1; i < length; ++i) {
+      value = (value << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
+    }
+    if (IsFormatCharacter(value) || (inName && (value == 0xA0 || value == 0x202F))) {
+      AppendMarker(shown, value);
+    } else {
+      shown.append(utf8, at, length);
+    }
+    at += length;
+  }
+  return shown;
+}
+
+std::string Utf8Of(std::string_view stored) {
   std::string utf8;
   if (IsValidUtf8(stored)) {
     utf8 = stored;
   } else {
     Cp1252ToUtf8(stored, utf8);
   }
-  std::string shown;
-  shown.reserve(utf8.size());
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) {
-      shown += "\xEF\xBF\xBD";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return utf8;
+}
+
+}  // namespace
+
+std::string TransferLogText(std::string_view stored) {
+  return Visible(Utf8Of(stored), false);
+}
+
+std::string TransferLogName(std::string_view stored) {
+  std::string shown = Visible(Utf8Of(stored), true);
+  // Blanks at either end as U+2423 (OPEN BOX).
+  std::size_t lead = 0;
+  while (lead < shown.size() && shown[lead] == ' ') ++lead;
+  std::size_t trail = 0;
+  while (trail < shown.size() - lead && shown[shown.size() - 1 - trail] == ' ') ++trail;
+  std::string boxed;
+  for (std::size_t i = 0; i < lead; ++i) boxed += "\xE2\x90\xA3";
+  boxed.append(shown, lead, shown.size() - lead - trail);
+  for (std::size_t i = 0; i < trail; ++i) boxed += "\xE2\x90\xA3";
+  return boxed;
 }
