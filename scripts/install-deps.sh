@@ -16,6 +16,8 @@ packages=(
   groff-base man-db               # manual pages: rendered and checked for markup faults
   dpkg-dev                        # the Debian package's dependencies (dpkg-shlibdeps)
   zip unzip                       # the Windows package
+  faketime                        # deadlines tested against steps of the wall clock
+  binutils                        # readelf: the hardening check of the built programs
 )
 packages+=("$@")
 
