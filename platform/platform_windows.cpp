@@ -282,18 +282,18 @@ bool FileOpenToOthers(std::string_view nativePath) {
                               nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
-  bool open = access == nullptr;  // no access list: everyone may do everything
-  for (DWORD i = 0; !open && i < access->AceCount; ++i) {
+  bool others = access == nullptr;  // no access list: everyone may do everything
+  for (DWORD i = 0; !others && i < access->AceCount; ++i) {
     ACE_HEADER* header = nullptr;
     if (!::GetAce(access, i, reinterpret_cast<void**>(&header))) continue;
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
       continue;
     }
     PSID holder = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart;
-    open = !(owner != nullptr && ::EqualSid(holder, owner)) && !IsSystemHolder(holder);
+    others = !(owner != nullptr && ::EqualSid(holder, owner)) && !IsSystemHolder(holder);
   }
   ::LocalFree(descriptor);
-  return open;
+  return others;
 }
 
 bool RemoveNativeFile(std::string_view nativePath) {
