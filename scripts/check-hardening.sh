@@ -3,14 +3,17 @@
 # .exe files): reads built programs and reports every protection that one of
 # them lacks (cmake/Hardening.cmake sets them).
 #
-#   bash scripts/check-hardening.sh PROGRAM...         Linux (ELF) programs
-#   bash scripts/check-hardening.sh --pe PROGRAM.exe...  Windows (PE) programs
+#   bash scripts/check-hardening.sh [--without-fortify] PROGRAM...  Linux (ELF)
+#   bash scripts/check-hardening.sh --pe PROGRAM.exe...              Windows (PE)
 #
 # ELF: position independent (PIE), read-only relocations (GNU_RELRO), all
 # symbols bound at start (BIND_NOW), the stack protector (__stack_chk_fail
 # imported) and fortified libc calls (some __*_chk imported besides it).
 # PE: the DLL characteristics DYNAMIC_BASE, NX_COMPAT and HIGH_ENTROPY_VA, and
 # the stack protector (__stack_chk_fail linked in, or imported).
+# --without-fortify: for a build without _FORTIFY_SOURCE (the Debug and the
+# sanitizer builds, which are tested but never shipped; see
+# cmake/Hardening.cmake).
 # The compile-only flags (-fstack-clash-protection, -fcf-protection) leave no
 # mark that every program is sure to carry, so they are not read back.
 #
@@ -18,12 +21,12 @@
 # when there is any, 2 when a program cannot be read.
 set -uo pipefail
 
-pe=0
-if [ "${1:-}" = --pe ]; then
-  pe=1
-  shift
-fi
-[ $# -gt 0 ] || { echo "usage: check-hardening.sh [--pe] PROGRAM..." >&2; exit 2; }
+pe=0 fortify=1
+case ${1:-} in
+  --pe) pe=1; shift ;;
+  --without-fortify) fortify=0; shift ;;
+esac
+[ $# -gt 0 ] || { echo "usage: check-hardening.sh [--pe|--without-fortify] PROGRAM..." >&2; exit 2; }
 
 faults=0
 fault() {
@@ -42,7 +45,7 @@ check_elf() {
   grep -Eq '\(BIND_NOW\)|\(FLAGS(_1)?\).*[[:space:]]NOW' <<<"$dynamic" ||
     fault "$program" "no immediate binding (BIND_NOW)"
   grep -q '__stack_chk_fail' <<<"$symbols" || fault "$program" "no stack protector (__stack_chk_fail)"
-  grep -Eo '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -vq '^__stack_chk_fail$' ||
+  [ $fortify -eq 0 ] || grep -Eo '__[a-z0-9_]+_chk\b' <<<"$symbols" | grep -vq '^__stack_chk_fail$' ||
     fault "$program" "no fortified libc calls (__*_chk)"
 }
 
