@@ -45,7 +45,8 @@ int KVSocketClose(KVSocket* channel);
 // none.
 int KVSocketReceive(KVSocket* channel, char* buffer, int length, int minimum);
 // The deadline of a wait that starts now: the current time plus the channel's
-// time-out, in whole seconds of the wall clock (now on a tag mismatch).
+// time-out, in whole seconds of the socket layer's monotonic clock (now on a
+// tag mismatch).
 std::time_t KVSocketDeadline(const KVSocket* channel);
 // KVSocketReceive against a deadline taken before, so that a read made of
 // several receives stays within one time-out.

@@ -28,8 +28,9 @@ constexpr int kWaitReady = 1;     // ready, or a pending failure is waiting to b
 constexpr int kWaitTimedOut = 0;  // the time ran out
 constexpr int kWaitFailed = -1;   // the wait itself failed (SocketLastError)
 
-// The clock of the channel's deadlines, in whole seconds: the wall clock,
-// or the scripted terminal's own.
+// The clock of the channel's deadlines, in whole seconds from an arbitrary
+// start: a monotonic clock that no step of the wall clock moves, or the
+// scripted terminal's own.
 std::time_t SocketNow();
 
 // Starts the socket layer for the process (version 1.1 where it has versions).

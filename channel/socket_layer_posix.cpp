@@ -68,8 +68,11 @@ int WaitFor(SocketHandle socket, short events, int seconds) {
 
 }  // namespace
 
+// Steady: a step of the wall clock (NTP, an operator) moves no deadline.
 std::time_t SocketNow() {
-  return std::time(nullptr);
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::time_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(sinceStart).count());
 }
 
 int SocketLayerStart() {

@@ -67,8 +67,10 @@ int WaitFor(SocketHandle socket, bool forWriting, int seconds) {
 
 }  // namespace
 
+// The milliseconds since the system started: a step of the wall clock (time
+// service, an operator) moves no deadline.
 std::time_t SocketNow() {
-  return std::time(nullptr);
+  return static_cast<std::time_t>(::GetTickCount64() / 1000);
 }
 
 int SocketLayerStart() {

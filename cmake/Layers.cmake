@@ -32,10 +32,11 @@ function(ds_include_root out name)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# ds_layer_target(target layer): the project's warnings and the include root
+# ds_layer_target(target layer): the project's warnings, hardening and the include root
 # of the layer, passed on to whatever links the target.
 function(ds_layer_target target layer)
   ds_warnings(${target})
+  ds_hardening(${target})
   ds_include_root(root ${layer} ${DS_LAYERS_${layer}})
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
@@ -43,6 +44,7 @@ endfunction()
 # ds_tool_target(target folder): a companion program in tools/<folder>.
 function(ds_tool_target target folder)
   ds_warnings(${target})
+  ds_hardening(${target})
   ds_include_root(root tool_${folder} ${DS_LAYERS_tools} tools/${folder})
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
@@ -51,6 +53,7 @@ endfunction()
 # reach every folder.
 function(ds_project_target target)
   ds_warnings(${target})
+  ds_hardening(${target})
   get_property(root GLOBAL PROPERTY DS_HARNESS_ROOT)
   if(NOT root)
     ds_include_root(root harness ${DS_LAYERS_harness})

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/odbc_connect.h"
 #include "db/sql_dialects.h"
 #include "db/sql_runtime.h"
 #include "db/sql_status.h"
@@ -72,14 +73,12 @@ class OdbcBackend final : public SqlBackend {
   OdbcBackend(const OdbcBackend&) = delete;
   OdbcBackend& operator=(const OdbcBackend&) = delete;
 
-  // Connects, learns which database system answers, prepares the session
-  // for it and leaves commits to Commit.
-  int Connect(std::string dataSource, std::string userName, std::string password) {
+  // Connects (wide characters, see OdbcConnect), learns which database
+  // system answers, prepares the session for it and leaves commits to
+  // Commit.
+  int Connect(std::string_view dataSource, std::string_view userName, std::string_view password) {
     if (dbc_ == SQL_NULL_HDBC) return kStatusUnmapped;
-    const SQLRETURN code =
-        SQLConnect(dbc_, Text(dataSource), static_cast<SQLSMALLINT>(dataSource.size()),
-                   Text(userName), static_cast<SQLSMALLINT>(userName.size()), Text(password),
-                   static_cast<SQLSMALLINT>(password.size()));
+    const SQLRETURN code = OdbcConnect(dbc_, dataSource, userName, password);
     if (!SQL_SUCCEEDED(code)) return DiagnosticStatus(SQL_HANDLE_DBC, dbc_, false, true);
     connected_ = true;
 
@@ -175,8 +174,7 @@ class OdbcBackend final : public SqlBackend {
 std::unique_ptr<SqlBackend> ConnectOdbc(std::string_view dataSourceName, std::string_view userName,
                                         std::string_view password, int& status) {
   auto backend = std::make_unique<OdbcBackend>();
-  status =
-      backend->Connect(std::string(dataSourceName), std::string(userName), std::string(password));
+  status = backend->Connect(dataSourceName, userName, password);
   if (status != 0) return nullptr;
   return backend;
 }

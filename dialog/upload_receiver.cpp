@@ -13,11 +13,14 @@
 
 // A stored upload is written beside its target and committed; leftovers of
 // runs killed between the two are removed first (see kStaleUploadAge).
+// A target the platform refuses to reach (a planted link) ends as a failed
+// store.
 bool StoreUploadedData(std::string_view targetFile, std::string_view data) {
   FileBeside beside;
   try {
-    RemoveStaleFilesBeside(targetFile, kStaleUploadAge);
-    if (!CreateFileBeside(targetFile, beside)) return false;
+    BesideRules rules;
+    rules.staleAgeSeconds = kStaleUploadAge;
+    if (!CreateFileBeside(targetFile, beside, rules)) return false;
     // A write error may also only show at the commit's flush.
     if (WriteTextData(beside.file, data.data(), data.size())) return CommitFileBeside(beside);
   } catch (const std::bad_alloc&) {

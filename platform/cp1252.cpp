@@ -71,6 +71,13 @@ void Cp1252ToUtf8(std::string_view text, std::string& utf8) {
   for (char c : text) AppendUtf8(CodePointOf(static_cast<unsigned char>(c)), utf8);
 }
 
+std::u16string Cp1252ToUtf16(std::string_view text) {
+  std::u16string utf16;
+  utf16.reserve(text.size());
+  for (char c : text) utf16 += static_cast<char16_t>(CodePointOf(static_cast<unsigned char>(c)));
+  return utf16;
+}
+
 bool Utf8ToCp1252(std::string_view utf8, std::string& text) {
   text.clear();
   for (std::size_t pos = 0; pos < utf8.size();) {

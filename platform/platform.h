@@ -73,14 +73,37 @@ struct FileBeside {
   std::string targetPath;  // native path of the file it replaces, links followed
 };
 
+// Leftovers of a writer that is done in seconds (the settings file, the
+// report page) are certainly stale after this long.
+inline constexpr long kStaleFileBesideAge = 6 * 60;
+
+// How a new file beside a target is made.
+struct BesideRules {
+  // The ".<name>.part-*" files beside the target last written more than this
+  // long ago are removed first: what writers killed before their commit left
+  // behind. Younger ones may belong to a run still writing and are kept.
+  long staleAgeSeconds = kStaleFileBesideAge;
+  // A target that does not exist yet is created readable and writable by its
+  // owner alone (POSIX 0600; Windows: an access list of the owner, SYSTEM
+  // and Administrators), whatever the umask: the file holds a secret.
+  bool ownerOnly = false;
+};
+
 // Creates a new, empty file for writing untranslated bytes, named
-// ".<name>.part-<random>" in the directory of the target. A target that is a
+// ".<name>.part-<random>" in the directory of the target; a name too long
+// for that is cut so that the new name still fits the system's limit. Old
+// leftovers are removed first (rules.staleAgeSeconds). A target that is a
 // symbolic link is followed to its final target, as a plain write would be:
-// that file is replaced and the link stays. When the target exists, the new
-// file gets its permission bits and, where the process may set them, its
-// owner and group; otherwise the rights a plainly created file gets. Returns
+// that file is replaced and the link stays. A link is followed only where
+// the kernel's protected_symlinks rule lets a plain open follow it: not when
+// it stands in a sticky, world-writable folder and belongs neither to the
+// process's user nor to the folder's owner (errno EACCES, nothing touched).
+// When the target exists, the new file gets its permission bits and, where
+// the process may set them, its owner and group; otherwise the rights a
+// plainly created file gets, or the owner's alone (rules.ownerOnly). Returns
 // false (beside empty) when the new file cannot be created.
-bool CreateFileBeside(std::string_view targetPath, FileBeside& beside);
+bool CreateFileBeside(std::string_view targetPath, FileBeside& beside,
+                      const BesideRules& rules = BesideRules{});
 
 // Puts the new file in the target's place so that it survives a power cut:
 // flushes it, has the system write it to disk and closes it, renames it over
@@ -95,11 +118,11 @@ bool CommitFileBeside(FileBeside& beside);
 // Closes and removes the new file; the target stays as it was.
 void DiscardFileBeside(FileBeside& beside);
 
-// Removes the ".<name>.part-*" files beside targetPath (links followed as by
-// CreateFileBeside) that were last written more than maxAgeSeconds ago: what
-// runs ended before their commit left behind. Younger ones may belong to a
-// run still writing and are kept. Failures are ignored.
-void RemoveStaleFilesBeside(std::string_view targetPath, long maxAgeSeconds);
+// True when the file at a native path can be read or written by others than
+// its owner (POSIX: group or other bits; Windows: an access list that grants
+// anyone but the owner, SYSTEM and Administrators). False when it cannot be
+// examined.
+bool FileOpenToOthers(std::string_view nativePath);
 
 // Removes a file named by a native path, such as NativePath gives;
 // returns false when it could not be removed.

@@ -29,6 +29,8 @@ test_packages=(
   lintian                         # Debian's checker, which judges the Debian package
   zip unzip                       # the Windows package
   icinga2-bin                     # a monitoring core runs the report's --check in its test
+  faketime                        # deadlines tested against steps of the wall clock
+  binutils                        # readelf: the hardening check of the built programs
 )
 
 packages=("${demo_packages[@]}")

@@ -13,7 +13,9 @@
 #
 # The role "dsuser" with password "dsgeheim" owns database "dslog" and in it
 # the schema KVSYSTEM with the table; the role "dsleser" (same password) may
-# only read that table. Data sources in DIR/odbc.ini:
+# only read that table; the role "dsumlaut" with the password "Pässwört€"
+# (umlauts and the euro sign, which Windows-1252 and UTF-8 spell in different
+# bytes) may write rows into it. Data sources in DIR/odbc.ini:
 #   dslog            that database
 #   dslog_noschema   a database of the same role without the schema
 #   dslog_noserver   a server that is not running
@@ -21,13 +23,17 @@
 #   dslog_deferred   a database whose table refuses every row at the commit
 #                    (a deferred foreign key into an empty table)
 #   dslog_with_a_name_over_32_characters   the same as dslog (36 characters)
+#   dslog_unicode    the same as dslog through psqlODBC's Unicode driver, which
+#                    takes the wide-character texts of a connect as they are
 # DIR receives what a client needs:
 #   DIR/odbcinst.ini, DIR/odbc.ini   for ODBCSYSINI=DIR and ODBCINI=DIR/odbc.ini
 #   DIR/client.env                   KEY='value' lines: those two variables,
 #                                    PGHOST, PGPORT, PGDATABASE, PGUSER and
 #                                    PGPASSWORD of the administrator (for psql),
 #                                    DS_PG_DSN, DS_PG_USER, DS_PG_PASSWORD,
-#                                    DS_PG_READER, DS_PG_LONG_DSN;
+#                                    DS_PG_READER, DS_PG_LONG_DSN,
+#                                    DS_PG_UNICODE_DSN, DS_PG_UMLAUT_USER,
+#                                    DS_PG_UMLAUT_PASSWORD (UTF-8);
 #                                    for a shell: set -a; . DIR/client.env; set +a
 #   DIR/server                       the server's private directory (for stop)
 # The server runs as the calling user, or as "postgres" when called by root
@@ -35,7 +41,8 @@
 set -euo pipefail
 
 readonly ROLE=dsuser ROLE_PASSWORD=dsgeheim DATABASE=dslog DSN=dslog READER=dsleser
-readonly LONG_DSN=dslog_with_a_name_over_32_characters
+readonly LONG_DSN=dslog_with_a_name_over_32_characters UNICODE_DSN=dslog_unicode
+readonly UMLAUT_ROLE=dsumlaut UMLAUT_PASSWORD='Pässwört€'
 readonly ADMIN=dsadmin ADMIN_PASSWORD=dsadmin-geheim PORT=5432
 
 die() { echo "postgres-test-server: $*" >&2; exit 1; }
@@ -53,6 +60,15 @@ odbc_driver() {
     [ -f "$so" ] && { echo "$so"; return; }
   done
   die "psqlODBC (psqlodbca.so) not found; install odbc-postgresql"
+}
+
+# The Unicode variant beside the 8-bit one (psqlodbcw.so).
+odbc_unicode_driver() {
+  local so
+  so=$(odbc_driver)
+  so=${so%psqlodbca.so}psqlodbcw.so
+  [ -f "$so" ] || die "psqlODBC's Unicode driver $so not found; install odbc-postgresql"
+  echo "$so"
 }
 
 # Runs a shell command line as the server's user.
@@ -100,9 +116,11 @@ start_server() {
     start >/dev/null" || { cat "$server/server.log" >&2; die "server did not start"; }
 
   export PGHOST=$server PGPORT=$PORT PGUSER=$ADMIN PGPASSWORD=$ADMIN_PASSWORD
-  "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgres <<SQL >/dev/null
+  # The password in UTF-8, the server's encoding, whatever the locale.
+  PGCLIENTENCODING=UTF8 "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgres <<SQL >/dev/null
 CREATE ROLE $ROLE LOGIN PASSWORD '$ROLE_PASSWORD';
 CREATE ROLE $READER LOGIN PASSWORD '$ROLE_PASSWORD';
+CREATE ROLE $UMLAUT_ROLE LOGIN PASSWORD '$UMLAUT_PASSWORD';
 CREATE DATABASE $DATABASE OWNER $ROLE;
 CREATE DATABASE ${DATABASE}_noschema OWNER $ROLE;
 CREATE DATABASE ${DATABASE}_shape OWNER $ROLE;
@@ -122,6 +140,8 @@ CREATE TABLE KVSYSTEM.O2008TRANSPROT (
 CREATE INDEX O2008TRANSPROT_TrsDat ON KVSYSTEM.O2008TRANSPROT (TrsDat);
 GRANT USAGE ON SCHEMA KVSYSTEM TO $READER;
 GRANT SELECT ON KVSYSTEM.O2008TRANSPROT TO $READER;
+GRANT USAGE ON SCHEMA KVSYSTEM TO $UMLAUT_ROLE;
+GRANT SELECT, INSERT ON KVSYSTEM.O2008TRANSPROT TO $UMLAUT_ROLE;
 SQL
   PGUSER=$ROLE PGPASSWORD=$ROLE_PASSWORD "$bin/psql" -q -v ON_ERROR_STOP=1 -d ${DATABASE}_shape <<SQL >/dev/null
 CREATE SCHEMA KVSYSTEM;
@@ -140,6 +160,10 @@ SQL
 [PostgreSQL ANSI]
 Description = PostgreSQL ODBC driver (8-bit texts)
 Driver = $(odbc_driver)
+
+[PostgreSQL Unicode]
+Description = PostgreSQL ODBC driver (wide-character texts)
+Driver = $(odbc_unicode_driver)
 INI
   cat >"$dir/odbc.ini" <<INI
 [$DSN]
@@ -177,6 +201,12 @@ Driver = PostgreSQL ANSI
 Servername = $server
 Port = $PORT
 Database = $DATABASE
+
+[$UNICODE_DSN]
+Driver = PostgreSQL Unicode
+Servername = $server
+Port = $PORT
+Database = $DATABASE
 INI
   cat >"$dir/client.env" <<ENV
 ODBCSYSINI='$dir'
@@ -191,6 +221,9 @@ DS_PG_USER='$ROLE'
 DS_PG_PASSWORD='$ROLE_PASSWORD'
 DS_PG_READER='$READER'
 DS_PG_LONG_DSN='$LONG_DSN'
+DS_PG_UNICODE_DSN='$UNICODE_DSN'
+DS_PG_UMLAUT_USER='$UMLAUT_ROLE'
+DS_PG_UMLAUT_PASSWORD='$UMLAUT_PASSWORD'
 ENV
 }
 

@@ -51,6 +51,15 @@ for program in driver/datenschleuse.exe tools/terminal/datenschleuse-terminal.ex
 done
 echo "cross build: $(seconds_since "$start") s"
 
+echo "== hardening of the Windows programs"
+# The four .exe files, then a program built without hardening, whose every
+# missing protection the check must name.
+bash scripts/check-hardening.sh --pe "$build/driver/datenschleuse.exe" \
+  "$build/tools/terminal/datenschleuse-terminal.exe" "$build/tools/ini/datenschleuse-ini.exe" \
+  "$build/tools/report/datenschleuse-report.exe"
+bash tests/hardening/check_reports_faults.sh --pe x86_64-w64-mingw32-gcc-posix \
+  scripts/check-hardening.sh tests/hardening
+
 echo "== wine"
 # The server starts first, detached from every pipe: wine's helper processes
 # would otherwise inherit CTest's output pipe and CTest would wait for them.

@@ -39,8 +39,8 @@ make_tree() {
   local dir=$1
   mkdir -p "$dir/a/b" "$dir/term" "$dir/Files/Terminal1/ORBELIKAdmin/alle"
   if [ "$log" = odbc ]; then
-    "$ini_tool" write "$dir/Files/Korvaline.Ini" "LOGIN=$DS_PG_USER" "PASS=$DS_PG_PASSWORD" \
-      "NET8=$DS_PG_DSN" >/dev/null
+    "$ini_tool" write "$dir/Files/Korvaline.Ini" "LOGIN=${pg_login:-$DS_PG_USER}" \
+      "PASS=${pg_password:-$DS_PG_PASSWORD}" "NET8=${pg_dsn:-$DS_PG_DSN}" >/dev/null
   else
     "$ini_tool" write "$dir/Files/Korvaline.Ini" LOGIN=kvuser PASS=geheim \
       'NET8=sqlite:..\..\transfer.db' >/dev/null
@@ -256,6 +256,12 @@ log=odbc
 run_case odbc-dnl 0 -- DNL @TERMINAL@ "$server\\Leser.dta" Leser.dta
 run_case odbc-refused 530 --refuse "user=530 Kennung unbekannt" -- \
   UPL @TERMINAL@ Bewegungsdaten.dta "$server\\Bewegungsdaten.dta" 1
+# A password with umlauts and the euro sign, through psqlODBC's Unicode
+# driver: both programs log in with the wide-character connect (under wine
+# odbc32.dll passes it to unixODBC as it is), or no row is written.
+pg_login=$DS_PG_UMLAUT_USER pg_password=$DS_PG_UMLAUT_PASSWORD pg_dsn=$DS_PG_UNICODE_DSN
+run_case odbc-umlaut-password 0 -- DNL @TERMINAL@ "$server\\Leser.dta" Leser.dta
+pg_login= pg_password= pg_dsn=
 
 if [ $failures -ne 0 ]; then
   echo "end to end under wine: $failures failure(s); the runs are in $work"

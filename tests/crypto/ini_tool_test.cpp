@@ -2,7 +2,10 @@
 // process, its output and exit code, and the file it leaves, read back with
 // the program's own settings reader and the lookup the database session makes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,74 @@ TEST(IniTool, UnwritableFileIsReported) {
   const ProcessResult result = Ini({"write", path, "LOGIN=a", "PASS=b", "NET8=c"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.errors.find(path), std::string::npos) << result.errors;
+}
+
+// The file holds the database password under a cipher every copy of the
+// program can undo, so its rights are its protection: a new file and the new
+// file beside it are the owner's alone whatever the umask, a replaced file
+// keeps its own rights, and rights open to others are reported on standard
+// error (the file is written all the same).
+TEST(IniTool, NewFileIsTheOwnersAloneAndWiderRightsAreReported) {
+  const mode_t umaskBefore = ::umask(022);
+  const struct {
+    const char* name;
+    int oldMode;  // -1: no file yet
+    unsigned mode;
+    bool warned;
+  } cases[] = {
+      {"new", -1, 0600, false},
+      {"kept-private", 0600, 0600, false},
+      {"kept-group-readable", 0640, 0640, true},
+      {"kept-world-readable", 0644, 0644, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("Korvaline.Ini");
+    if (c.oldMode >= 0) {
+      WriteFileBytes(path, "alt\n");
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    const ProcessResult result =
+        Ini({"write", path, "LOGIN=dsuser", "PASS=P\xC3\xA4sswort", "NET8=dslog"});
+    EXPECT_EQ(result.exitCode, 0) << c.name;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(LookedUp(path, "PASS"), "P\xE4sswort") << c.name;
+    const std::string warning = "Warnung: Die Datei " + path +
+                                " kann auch von anderen Benutzern gelesen werden; das Passwort "
+                                "darin ist nur verschleiert, nicht gesch\xC3\xBCtzt.\n";
+    EXPECT_EQ(result.errors, c.warned ? warning : "") << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.name << ": nothing is left beside the file";
+  }
+  ::umask(umaskBefore);
+}
+
+// Writers killed before their commit leave ".Korvaline.Ini.part-*" files;
+// the next write removes those old enough to be certainly dead and keeps a
+// young one, which may belong to a writer still at work.
+TEST(IniTool, WriteRemovesOldLeftoversBesideTheFile) {
+  TempDir dir;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    std::chrono::seconds age;
+  } leftovers[] = {{".Korvaline.Ini.part-alt111", std::chrono::hours(1)},
+                   {".Korvaline.Ini.part-jung22", std::chrono::seconds(10)},
+                   {".Andere.Ini.part-alt333", std::chrono::hours(1)}};
+  for (const auto& leftover : leftovers) {
+    WriteFileBytes(dir.File(leftover.name), "halb");
+    std::filesystem::last_write_time(dir.File(leftover.name), now - leftover.age);
+  }
+  const ProcessResult result =
+      Ini({"write", dir.File("Korvaline.Ini"), "LOGIN=a", "PASS=b", "NET8=c"});
+  ASSERT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_FALSE(FileExists(dir.File(".Korvaline.Ini.part-alt111")));
+  EXPECT_TRUE(FileExists(dir.File(".Korvaline.Ini.part-jung22")));
+  EXPECT_TRUE(FileExists(dir.File(".Andere.Ini.part-alt333")));
 }
 
 }  // namespace

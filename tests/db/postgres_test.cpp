@@ -17,6 +17,7 @@
 #include "db/sql_hlp.h"
 #include "db/sql_runtime.h"
 #include "db/transfer_record.h"
+#include "platform/cp1252.h"
 #include "tests/db/db_test_support.h"
 #include "tests/db/postgres_client.h"
 #include "tests/support/loopback.h"
@@ -208,6 +209,27 @@ TEST_F(Postgres, UmlautsArriveIntactAndLongValuesAreCut) {
   EXPECT_EQ(rows[1][0], std::string(50, 'U'));
   EXPECT_EQ(rows[1][1], Utf8(std::string(255, '\xDF')));
   EXPECT_EQ(rows[1][2], std::string(1999, 'S') + "ö");
+}
+
+// A password with umlauts and the euro sign, written by the settings writer
+// as an operator types it: the program hands it to the driver in wide
+// characters, the driver to the UTF-8 server in UTF-8, and the run's row is
+// written. The Windows-1252 bytes themselves would be refused (-1017).
+TEST_F(Postgres, APasswordWithUmlautsLogsIn) {
+  const std::string terminal = "pg-umlaut..invalid";
+  std::string password;
+  ASSERT_TRUE(Utf8ToCp1252(settings["DS_PG_UMLAUT_PASSWORD"], password));
+  ASSERT_NE(password, settings["DS_PG_UMLAUT_PASSWORD"]) << "the password must not be ASCII";
+  const ProcessResult written = RunProcess(
+      DS_INI_PROGRAM,
+      {"write", tree.SettingsPath(), "LOGIN=" + settings["DS_PG_UMLAUT_USER"],
+       "PASS=" + settings["DS_PG_UMLAUT_PASSWORD"], "NET8=" + settings["DS_PG_UNICODE_DSN"]});
+  ASSERT_EQ(written.exitCode, 0) << written.errors;
+  const ProcessResult run = Run({"UPL", terminal, "Bewegungsdaten.dta", "B.dta"});
+  EXPECT_EQ(run.output.find(kFailureLine), std::string::npos) << run.output;
+  const auto rows = RowsOf(terminal);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(EndsWith(run.output, rows[0][4] + "\n")) << run.output;
 }
 
 TEST_F(Postgres, RefusedSessionsPrintTheOracleStatusAndLogNothing) {

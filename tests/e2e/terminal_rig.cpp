@@ -56,12 +56,14 @@ ProcessResult TerminalRig::RunClient(std::vector<std::string> arguments) const {
   return RunProcess(DS_PROGRAM, arguments, options);
 }
 
-BackgroundProcess TerminalRig::StartClient(std::vector<std::string> arguments) const {
+BackgroundProcess TerminalRig::StartClient(std::vector<std::string> arguments,
+                                           const std::vector<std::string>& environment) const {
   for (std::string& argument : arguments) {
     if (argument == "@") argument = address;
   }
   ProcessOptions options;
   options.workingDirectory = workDir;
+  options.environment = environment;
   return StartProcess(DS_PROGRAM, arguments, root.File("client.out"), options);
 }
 

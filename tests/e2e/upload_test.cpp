@@ -1,6 +1,7 @@
 // Uploads through the real process: the frames a terminal may send, what the
 // server stores, and when the terminal's copy is deleted.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,107 @@ TEST(UploadReplace, WritesThroughASymbolicLink) {
   EXPECT_EQ(std::filesystem::read_symlink(rig.ServerFile("Bewegung.dta")), "Archiv/Bewegung.dta");
   EXPECT_EQ(DirectoryNames(rig.serverDir), (std::vector<std::string>{"Archiv", "Bewegung.dta"}));
   EXPECT_EQ(DirectoryNames(rig.ServerFile("Archiv")), std::vector<std::string>{"Bewegung.dta"});
+}
+
+// A chain of links is followed to its end: the last file is replaced, every
+// link stays a link naming what it named.
+TEST(UploadReplace, WritesThroughAChainOfLinks) {
+  TerminalRig rig;
+  WriteFileBytes(rig.TerminalFile("Bewegung.dta"), kBookings);
+  std::filesystem::create_directories(rig.ServerFile("Archiv"));
+  WriteFileBytes(rig.ServerFile("Archiv/real.dta"), kOldServerFile);
+  std::filesystem::create_symlink("b.dta", rig.ServerFile("Bewegung.dta"));
+  std::filesystem::create_symlink("Archiv/real.dta", rig.ServerFile("b.dta"));
+  ASSERT_TRUE(rig.StartTerminal());
+  const ProcessResult run =
+      rig.RunClient({"UPL", "@", "Bewegung.dta", ServerArgument("Bewegung.dta"), "1"});
+  ExpectStoredAndDeleted(rig, run, rig.ServerFile("Archiv/real.dta"));
+  EXPECT_EQ(std::filesystem::read_symlink(rig.ServerFile("Bewegung.dta")), "b.dta");
+  EXPECT_EQ(std::filesystem::read_symlink(rig.ServerFile("b.dta")), "Archiv/real.dta");
+  EXPECT_EQ(DirectoryNames(rig.serverDir),
+            (std::vector<std::string>{"Archiv", "Bewegung.dta", "b.dta"}));
+  EXPECT_EQ(DirectoryNames(rig.ServerFile("Archiv")), std::vector<std::string>{"real.dta"});
+}
+
+// A name of 255 bytes is legal; the new file beside it cannot take the
+// name's full length plus its mark, so it gets a shorter one.
+TEST(UploadReplace, NameOfTheLongestLegalLength) {
+  TerminalRig rig;
+  const std::string name = std::string(251, 'n') + ".dta";
+  WriteFileBytes(rig.TerminalFile("Bewegung.dta"), kBookings);
+  WriteFileBytes(rig.ServerFile(name), kOldServerFile);
+  ASSERT_TRUE(rig.StartTerminal());
+  const ProcessResult run = rig.RunClient({"UPL", "@", "Bewegung.dta", ServerArgument(name), "1"});
+  EXPECT_EQ(Masked(run.output), kNoDatabase + std::string("Datei \"..\\..\\srv\\") + name +
+                                    "\" erfolgreich gespeichert\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(rig.ServerFile(name)), kStoredCrLf);
+  EXPECT_EQ(DirectoryNames(rig.serverDir), std::vector<std::string>{name});
+}
+
+// A link in a shared folder (sticky and world-writable, as /tmp) is followed
+// only where the kernel would follow it for a plain open: it belongs to the
+// process's user or to the folder's owner. A link another user planted there
+// ends the upload as a failed store: the file it names is untouched, nothing
+// is left beside either, and the terminal's copy is not deleted.
+TEST(UploadReplace, LinkPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a link of another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t other = nobody->pw_uid;
+  const struct {
+    const char* name;
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool throughOwnLink;  // the planted link is the second of a chain
+    bool followed;
+  } cases[] = {
+      {"planted by another user", 0, 01777, other, false, false},
+      {"planted further down a chain", 0, 01777, other, true, false},
+      {"the process's own link", 0, 01777, 0, false, true},
+      {"the folder owner's link", other, 01777, other, false, true},
+      {"folder not sticky", 0, 0777, other, false, true},
+      {"folder not world-writable", 0, 01775, other, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRig rig;
+    WriteFileBytes(rig.TerminalFile("Bewegung.dta"), kBookings);
+    const std::string secret = rig.ServerFile("Geheim.dta");
+    WriteFileBytes(secret, kOldServerFile);
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string shared = rig.ServerFile("Tausch");
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    const std::string planted = shared + "/Bewegung.dta";
+    std::filesystem::create_symlink("../Geheim.dta", planted);
+    ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, 0), 0);
+    std::string target = "Tausch\\Bewegung.dta";
+    if (c.throughOwnLink) {
+      std::filesystem::create_symlink("Tausch/Bewegung.dta", rig.ServerFile("Bewegung.dta"));
+      target = "Bewegung.dta";
+    }
+    ASSERT_TRUE(rig.StartTerminal());
+    const ProcessResult run =
+        rig.RunClient({"UPL", "@", "Bewegung.dta", ServerArgument(target), "1"});
+    if (c.followed) {
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_EQ(ReadFileBytes(secret), kStoredCrLf);
+    } else {
+      EXPECT_EQ(Masked(run.output), kNoDatabase + std::string("\n"));
+      EXPECT_EQ(run.exitCode, 99);
+      EXPECT_EQ(ReadFileBytes(secret), kOldServerFile);
+      EXPECT_TRUE(FileExists(rig.TerminalFile("Bewegung.dta")));
+      EXPECT_EQ(rig.Transcript().find("DELETEFILE"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(DirectoryNames(shared), std::vector<std::string>{"Bewegung.dta"});
+    EXPECT_EQ(DirectoryNames(rig.serverDir),
+              c.throughOwnLink ? (std::vector<std::string>{"Bewegung.dta", "Geheim.dta", "Tausch"})
+                               : (std::vector<std::string>{"Geheim.dta", "Tausch"}));
+  }
 }
 
 // New files that killed runs left beside the target are removed by the next

@@ -137,6 +137,13 @@ int Write(const std::vector<std::string>& arguments) {
     ErrorWrite("Die Datei " + arguments[0] + " kann nicht geschrieben werden.\n");
     return kExitRefused;
   }
+  // A replaced file keeps its rights; the values are only obscured, so
+  // rights wider than the owner's leave the password open to others.
+  if (FileOpenToOthers(NativePath(arguments[0]))) {
+    ErrorWrite("Warnung: Die Datei " + arguments[0] +
+               " kann auch von anderen Benutzern gelesen werden; das Passwort darin ist nur "
+               "verschleiert, nicht gesch\xFCtzt.\n");
+  }
   return 0;
 }
 

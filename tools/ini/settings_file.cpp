@@ -21,7 +21,11 @@ std::string SettingsFileText(const SettingsValues& values) {
 
 bool WriteSettingsFile(std::string_view path, const std::string& text) {
   FileBeside beside;
-  if (!CreateFileBeside(path, beside)) return false;
+  // The values are only obscured: the file's rights are what keeps the
+  // password from other users.
+  BesideRules rules;
+  rules.ownerOnly = true;
+  if (!CreateFileBeside(path, beside, rules)) return false;
   if (WriteTextData(beside.file, text.data(), text.size())) return CommitFileBeside(beside);
   DiscardFileBeside(beside);
   return false;
