@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "db/odbc_connect.h"
 #include "db/sql_dialects.h"
 #include "db/sql_status.h"
 #include "db/transfer_log_reader.h"
@@ -87,10 +88,7 @@ int Connect(OdbcHandles& h, const TransferLogSource& source, TransferLogReading&
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc))) {
     return Diagnostic(SQL_HANDLE_ENV, h.env, false, reading, message);
   }
-  std::string dsn = source.databaseName, user = source.userName, password = source.password;
-  if (!SQL_SUCCEEDED(SQLConnect(h.dbc, Text(dsn), static_cast<SQLSMALLINT>(dsn.size()), Text(user),
-                                static_cast<SQLSMALLINT>(user.size()), Text(password),
-                                static_cast<SQLSMALLINT>(password.size())))) {
+  if (!SQL_SUCCEEDED(OdbcConnect(h.dbc, source.databaseName, source.userName, source.password))) {
     return Diagnostic(SQL_HANDLE_DBC, h.dbc, false, reading, message);
   }
   h.connected = true;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/cp1252.h"
 #include "tests/db/postgres_client.h"
 #include "tests/report/report_rig.h"
 #include "tests/support/temp_dir.h"
@@ -119,6 +120,20 @@ TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
   EXPECT_EQ(AttributeValues(dom, "data-terminal"), std::vector<std::string>{"T1"});
   EXPECT_EQ(TextById(dom, "total"), "2");
   EXPECT_EQ(TextById(dom, "failed"), "1");
+}
+
+TEST_F(ReportPostgres, APasswordWithUmlautsLogsInThroughTheUnicodeDriver) {
+  // The role's password holds umlauts and a euro sign; the settings keep
+  // its Windows-1252 bytes, the server its UTF-8 ones.
+  std::string password;
+  ASSERT_TRUE(Utf8ToCp1252(settings["DS_PG_UMLAUT_PASSWORD"], password));
+  tree.WriteSettings(settings["DS_PG_UMLAUT_USER"], password, settings["DS_PG_UNICODE_DSN"]);
+  const std::string page = tree.root.File("report.html");
+  const ProcessResult report =
+      RunReport(tree, {"--out", page},
+                {"ODBCSYSINI=" + settings["ODBCSYSINI"], "ODBCINI=" + settings["ODBCINI"]});
+  EXPECT_EQ(report.exitCode, 0) << report.errors;
+  EXPECT_TRUE(FileExists(page));
 }
 
 TEST_F(ReportPostgres, ARefusedLoginEndsWithOneAndWritesNoPage) {
