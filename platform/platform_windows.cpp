@@ -186,12 +186,24 @@ bool FlushReplacedFile(const std::string& target) {
 
 }  // namespace
 
+namespace {
+
+// The path in full: ReplaceFile refuses a bare relative name ("a.ini"), and
+// the file beside it is named from the target.
+std::string FullPathOf(const std::string& path) {
+  char full[4 * MAX_PATH] = {};
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return (length == 0 || length >= sizeof full) ? path : std::string(full, length);
+}
+
+}  // namespace
+
 // Windows keeps a replaced file's attributes and security through
 // ReplaceFile, so the rights need no copying here; symbolic links are left to
 // the system.
 bool CreateFileBeside(std::string_view targetPath, FileBeside& beside, const BesideRules& rules) {
   beside = FileBeside{};
-  const std::string target = NativePath(targetPath);
+  const std::string target = FullPathOf(NativePath(targetPath));
   // A directory is never replaced by a file (ReplaceFile would take an empty
   // one under some systems); POSIX refuses it at the rename.
   const DWORD attributes = ::GetFileAttributesA(target.c_str());

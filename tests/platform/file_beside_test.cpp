@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,13 +14,13 @@
 
 namespace {
 
-// Writes text to a new file at path through the file-beside mechanism.
-bool WriteBeside(const std::string& path, bool ownerOnly) {
+// Writes text to a file at path through the file-beside mechanism.
+bool WriteBeside(const std::string& path, bool ownerOnly, const char* text = "1;Datenbank;\n") {
   FileBeside beside;
   BesideRules rules;
   rules.ownerOnly = ownerOnly;
   if (!CreateFileBeside(path, beside, rules)) return false;
-  if (std::fputs("1;Datenbank;\n", beside.file) < 0) {
+  if (std::fputs(text, beside.file) < 0) {
     DiscardFileBeside(beside);
     return false;
   }
@@ -46,6 +47,20 @@ TEST(FileBeside, ASecretIsTheOwnersAloneAndAPlainFileIsNot) {
   EXPECT_TRUE(FileOpenToOthers(NativePath(plain)));
   ::umask(umaskBefore);
 #endif
+}
+
+// An operator names the settings file as it stands in the working
+// directory; its second writing replaces the first.
+TEST(FileBeside, ReplacesAFileNamedRelativeToTheWorkingDirectory) {
+  TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  const bool first = WriteBeside("a.ini", true, "erste\n");
+  const bool second = WriteBeside("a.ini", true, "zweite\n");
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(ReadFileBytes(dir.File("a.ini")), "zweite\n");
 }
 
 }  // namespace
