@@ -25,9 +25,17 @@ if [ ${#targets[@]} -eq 0 ]; then
   read -r -a targets <<<"$(sed -n 's/^set(DS_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)"
 fi
 
-CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
-  cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice -n 10 cmake --build "$build" -j"$jobs" --target $(printf '%s_fuzz ' "${targets[@]}") >/dev/null
+# A build that fails shows its output and ends the script (with cmake's
+# status): a fuzz build that no longer compiles must not pass unnoticed.
+mkdir -p "$build"
+if ! { CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
+         cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       nice -n 10 cmake --build "$build" -j"$jobs" --target $(printf '%s_fuzz ' "${targets[@]}")
+     } >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "the fuzz build failed, see $build/build.log" >&2
+  exit 2
+fi
 
 run_target() {
   local target=$1 work="$build/corpus/$1" findings="$build/findings/$1"
