@@ -9,8 +9,8 @@
 # BUILD/corpus/TARGET from the seeds in fuzz/corpus/TARGET (the seeds are not
 # touched). A finding (a crash, a broken check, a leak, an input that runs
 # over 10 s or asks for more than 256 MiB at once) is written to
-# BUILD/findings/TARGET/ and makes the script end with 1. A line per target
-# reports executions and findings.
+# BUILD/findings/TARGET/ and makes the script end with 1 (a build that fails:
+# 2, with its output). A line per target reports executions and findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,8 +25,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   read -r -a targets <<<"$(sed -n 's/^set(DS_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)"
 fi
 
-# A build that fails shows its output and ends the script (with cmake's
-# status): a fuzz build that no longer compiles must not pass unnoticed.
+# A build that fails shows its output and ends the script with 2: a fuzz
+# build that no longer compiles must not pass unnoticed.
 mkdir -p "$build"
 if ! { CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
          cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
