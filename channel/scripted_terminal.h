@@ -46,6 +46,7 @@ struct ScriptedTerminal {
   std::vector<ScriptedStep> steps;
   int resolveError = 0;  // a host name lookup fails with this (11001: host unknown)
   int connectError = 0;  // the connection attempt ends with this (10061: refused)
+  int startError = 0;    // the layer's start fails with this (10091: network not ready)
 
   std::size_t next = 0;    // the step in hand
   std::size_t offset = 0;  // bytes of a send step delivered, milliseconds of a pause passed

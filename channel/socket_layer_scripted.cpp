@@ -125,7 +125,7 @@ std::time_t SocketNow() {
 
 int SocketLayerStart() {
   ++TheScriptedTerminal().layerStarts;
-  return 0;
+  return TheScriptedTerminal().startError;
 }
 
 int SocketLastError() {

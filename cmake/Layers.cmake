@@ -18,16 +18,27 @@ set(DS_LAYERS_tools    db session crypto text platform)
 # Tests, benchmarks and fuzz targets stand above everything.
 set(DS_LAYERS_harness  driver db dialog session crypto channel text platform tools tests fuzz bench)
 
+# The functions below are also called from projects that take this one in as
+# a subdirectory (the fuzz project in fuzz/): there neither this file's
+# variables nor PROJECT_SOURCE_DIR are the ones meant, so the table and the
+# source root are kept as global properties, which every scope sees.
+get_filename_component(ds_source_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set_property(GLOBAL PROPERTY DS_SOURCE_ROOT ${ds_source_root})
+foreach(layer platform text crypto channel session dialog db driver tools harness)
+  set_property(GLOBAL PROPERTY DS_LAYERS_${layer} ${DS_LAYERS_${layer}})
+endforeach()
+
 # ds_include_root(out name folders...): a folder of symbolic links to the
 # named source folders (a folder "a/b" links only b inside a real folder a).
 function(ds_include_root out name)
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  get_property(source_root GLOBAL PROPERTY DS_SOURCE_ROOT)
   file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root})
   foreach(folder ${ARGN})
     get_filename_component(parent ${root}/${folder} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${source_root}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
@@ -37,7 +48,8 @@ endfunction()
 function(ds_layer_target target layer)
   ds_warnings(${target})
   ds_hardening(${target})
-  ds_include_root(root ${layer} ${DS_LAYERS_${layer}})
+  get_property(folders GLOBAL PROPERTY DS_LAYERS_${layer})
+  ds_include_root(root ${layer} ${folders})
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
@@ -45,7 +57,8 @@ endfunction()
 function(ds_tool_target target folder)
   ds_warnings(${target})
   ds_hardening(${target})
-  ds_include_root(root tool_${folder} ${DS_LAYERS_tools} tools/${folder})
+  get_property(folders GLOBAL PROPERTY DS_LAYERS_tools)
+  ds_include_root(root tool_${folder} ${folders} tools/${folder})
   target_include_directories(${target} PRIVATE ${root})
 endfunction()
 
@@ -56,7 +69,8 @@ function(ds_project_target target)
   ds_hardening(${target})
   get_property(root GLOBAL PROPERTY DS_HARNESS_ROOT)
   if(NOT root)
-    ds_include_root(root harness ${DS_LAYERS_harness})
+    get_property(folders GLOBAL PROPERTY DS_LAYERS_harness)
+    ds_include_root(root harness ${folders})
     set_property(GLOBAL PROPERTY DS_HARNESS_ROOT ${root})
   endif()
   target_include_directories(${target} PUBLIC ${root})

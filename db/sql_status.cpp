@@ -32,6 +32,7 @@ constexpr SqlStateStatus kSqlStateTable[] = {
     {"42703", kOraInvalidIdentifier},         // undefined column
     {"55P03", kOraResourceBusy},              // lock not available
     {"25006", kOraReadOnlyDatabase},          // read-only transaction
+    {"53100", kOraCannotExtendTable},         // disk full
 };
 
 struct MessageStatus {
@@ -105,6 +106,8 @@ int StatusFromSqliteCode(int code, std::string_view message) {
       return kOraInsufficientPrivileges;
     case SQLITE_TOOBIG:
       return kOraValueTooLarge;
+    case SQLITE_FULL:
+      return kOraCannotExtendTable;
     default:
       break;
   }

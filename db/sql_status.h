@@ -25,6 +25,7 @@ inline constexpr int kOraUnknownService = -12514;            // ORA-12514
 inline constexpr int kOraNoListener = -12541;                // ORA-12541
 inline constexpr int kOraValueTooLarge = -12899;             // ORA-12899
 inline constexpr int kOraReadOnlyDatabase = -16000;          // ORA-16000
+inline constexpr int kOraCannotExtendTable = -1653;          // ORA-01653 (no room for the row)
 // Every error without an Oracle counterpart: the first of the numbers Oracle
 // leaves to applications, so it never claims an Oracle meaning it lacks.
 inline constexpr int kStatusUnmapped = -20000;  // ORA-20000

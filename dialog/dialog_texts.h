@@ -33,8 +33,7 @@ inline constexpr char kFrameMismatchText[] =
 // The stored upload: the prefix, the server file's name, the suffix.
 inline constexpr char kStoredPrefix[] = "Datei \"";
 inline constexpr char kStoredSuffix[] = "\" erfolgreich gespeichert";
-// Stands for a reply whose text is empty; its two blanks take the place of the
-// line end that every reply text loses.
-inline constexpr char kNoAnswerReply[] = "999 keine Antwort  ";
+// Stands for a reply whose text is empty.
+inline constexpr char kNoAnswerReply[] = "999 keine Antwort";
 
 #endif  // DATENSCHLEUSE_DIALOG_DIALOG_TEXTS_H

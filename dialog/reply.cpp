@@ -12,7 +12,12 @@ bool ReplyCodeMatches(std::string_view reply, std::string_view entry) {
 }
 
 std::string_view ReplyResultText(std::string_view reply) {
-  return reply.size() < 2 ? std::string_view() : reply.substr(0, reply.size() - 2);
+  // A reply read before its line end came (its code alone, the rest still on
+  // the way) is still the terminal's word: nothing of it is cut.
+  constexpr std::string_view kLineEnd = "\r\n";
+  const bool ended =
+      reply.size() >= kLineEnd.size() && reply.substr(reply.size() - kLineEnd.size()) == kLineEnd;
+  return ended ? reply.substr(0, reply.size() - kLineEnd.size()) : reply;
 }
 
 std::string RefusalResultText(std::string_view reply) {

@@ -16,8 +16,8 @@ std::string_view ReplyTextOf(std::string_view received);
 // characters byte for byte.
 bool ReplyCodeMatches(std::string_view reply, std::string_view entry);
 
-// The result line a reply leaves: the reply without its last two characters
-// (its line end), or empty when it has fewer than two.
+// The result line a reply leaves: the reply without its CR LF when it ends
+// with one, otherwise the whole reply.
 std::string_view ReplyResultText(std::string_view reply);
 
 // The result line of a refused reply: an empty reply counts as kNoAnswerReply.

@@ -39,16 +39,22 @@ int LibraryNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
+// The reply less its CR LF when it ends with one; a reply that ends
+// otherwise (read before its line end came) is kept whole.
+std::string_view WithoutLineEnd(std::string_view reply) {
+  const std::size_t size = reply.size();
+  const bool ended = size >= 2 && reply[size - 2] == '\r' && reply[size - 1] == '\n';
+  return ended ? reply.substr(0, size - 2) : reply;
+}
+
 void CheckRefusal(std::string_view reply) {
   TransferRun run;
   SetResultText(run.resultText, RefusalResultText(reply));
   FUZZ_CHECK(run.resultText.size() <= kResultTextCapacity);
   if (reply.empty()) {
     FUZZ_CHECK(run.resultText == "999 keine Antwort");
-  } else if (reply.size() < 2) {
-    FUZZ_CHECK(run.resultText.empty());
   } else {
-    FUZZ_CHECK(run.resultText == reply.substr(0, reply.size() - 2));
+    FUZZ_CHECK(run.resultText == WithoutLineEnd(reply));
   }
   // Three characters cannot overflow atoi, so the library is the reference;
   // a refusal without a number never reads as success.
@@ -92,7 +98,7 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (matches) {
     TransferRun run;
     SetResultText(run.resultText, ReplyResultText(reply));
-    FUZZ_CHECK(run.resultText.size() + 2 == reply.size());
+    FUZZ_CHECK(run.resultText == WithoutLineEnd(reply));
   } else {
     CheckRefusal(reply);
   }

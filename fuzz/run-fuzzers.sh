@@ -9,8 +9,8 @@
 # BUILD/corpus/TARGET from the seeds in fuzz/corpus/TARGET (the seeds are not
 # touched). A finding (a crash, a broken check, a leak, an input that runs
 # over 10 s or asks for more than 256 MiB at once) is written to
-# BUILD/findings/TARGET/ and makes the script end with 1. A line per target
-# reports executions and findings.
+# BUILD/findings/TARGET/ and makes the script end with 1 (a build that fails:
+# 2, with its output). A line per target reports executions and findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,9 +25,17 @@ if [ ${#targets[@]} -eq 0 ]; then
   read -r -a targets <<<"$(sed -n 's/^set(DS_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/targets.cmake)"
 fi
 
-CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
-  cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice -n 10 cmake --build "$build" -j"$jobs" --target $(printf '%s_fuzz ' "${targets[@]}") >/dev/null
+# A build that fails shows its output and ends the script with 2: a fuzz
+# build that no longer compiles must not pass unnoticed.
+mkdir -p "$build"
+if ! { CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
+         cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       nice -n 10 cmake --build "$build" -j"$jobs" --target $(printf '%s_fuzz ' "${targets[@]}")
+     } >"$build/build.log" 2>&1; then
+  tail -n 40 "$build/build.log" >&2
+  echo "the fuzz build failed, see $build/build.log" >&2
+  exit 2
+fi
 
 run_target() {
   local target=$1 work="$build/corpus/$1" findings="$build/findings/$1"

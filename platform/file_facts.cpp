@@ -26,7 +26,26 @@ const char* GetTimestampText() {
   return timestampBuffer;
 }
 
+namespace {
+
+// True when Windows refuses name as a file name. A name sent to the terminal
+// stands between double quotes in the download start command, so one that
+// holds a quote cannot be announced correctly; every platform treats such a
+// name as Windows does, as a file it cannot open.
+bool IsNameWindowsRefuses(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  const std::string_view name =
+      separator == std::string_view::npos ? path : path.substr(separator + 1);
+  for (const char ch : name) {
+    if (static_cast<unsigned char>(ch) < 0x20 || std::strchr("\"<>|*?", ch) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::int32_t GetFileSize(std::string_view path) {
+  if (IsNameWindowsRefuses(path)) return -1;
   std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) return -1;
   std::int32_t size = -1;

@@ -17,7 +17,10 @@ std::string TimestampTextOf(std::time_t moment);
 
 // Size of a regular file in bytes; -1 when it is none (a directory, a FIFO,
 // a device, the empty path: refused without waiting on it), cannot be
-// positioned at its end, or is 2 GiB or larger.
+// positioned at its end, or is 2 GiB or larger. A file name (the text after
+// the path's last separator) that Windows cannot open, one holding '"', '<',
+// '>', '|', '*', '?' or a control byte, gives -1 on every platform, even
+// where such a file exists.
 std::int32_t GetFileSize(std::string_view path);
 
 #endif  // DATENSCHLEUSE_PLATFORM_FILE_FACTS_H

@@ -27,6 +27,14 @@ run_suite build/test "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== the Debian package: judged by lintian, installed (as root) or unpacked, its programs run"
 bash scripts/check-package.sh build/test
 
+# Every fuzz target built with clang and libFuzzer and run for a few seconds
+# over its corpus and new inputs, so that a fuzz build that no longer
+# compiles, or a finding, fails the run (about 3 minutes; the long campaign
+# is docs/robustness.md's).
+echo "== fuzz targets: built with clang, each run for 20 s"
+BUILD="$root/build/fuzz" JOBS=$jobs bash fuzz/run-fuzzers.sh 20
+echo "== fuzz targets done after ${SECONDS}s"
+
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

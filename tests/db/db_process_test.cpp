@@ -152,6 +152,21 @@ TEST_F(DbProcess, ASessionThatCannotOpenPrintsItsLineAndLogsNothing) {
   }
 }
 
+// A NET8 of exactly the 41 characters the session takes is used whole, and
+// no further: the row goes to that file.
+TEST_F(DbProcess, ADatabaseNameOfExactlyTheLimitIsUsed) {
+  const std::string file = std::string(25, 'n') + ".db";
+  const std::string net8 = "sqlite:..\\..\\" + file;
+  ASSERT_EQ(net8.size(), 41u);
+  WriteSettings(net8);
+  const ProcessResult run = Run({"UPL", kNoHost, "Bewegungsdaten.dta", "B.dta"});
+  EXPECT_EQ(run.output.find(kFailureLine), std::string::npos) << run.output;
+  const auto rows = ReadSqliteRows(tree.root.File(file));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].trsTyp, "UPL");
+  EXPECT_TRUE(EndsWith(run.output, rows[0].trsSta + "\n")) << run.output;
+}
+
 TEST_F(DbProcess, ARefusedInsertSaysSoWhereTheConnectFailureWouldAndLeavesTheRunAsItWas) {
   WriteSettings(kLogName);
   const std::vector<std::string> arguments = {"UPL", kNoHost, "Bewegungsdaten.dta", "B.dta", "/D"};

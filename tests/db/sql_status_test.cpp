@@ -39,6 +39,8 @@ TEST(SqlStatus, OdbcDiagnosticsBecomeOracleNumbers) {
        -904},
       {"23503", 1, "ERROR: insert or update on table \"o2008transprot\" violates foreign key",
        false, -2291},
+      {"53100", 1, "ERROR: could not extend file \"base/16384/16385\": No space left on device",
+       false, -1653},
       // Outside a connect a length refusal claims no Oracle meaning.
       {"HY090", 0, "[unixODBC][Driver Manager]Invalid string or buffer length", false, -20000},
       {"XX000", 7, "ERROR: something else entirely", false, -20000},

@@ -24,9 +24,15 @@ TEST(Reply, RefusalGivesTextLessLineEndAndItsNumber) {
       {" 42x\r\n", " 42x", 42},
       {"-12\r\n", "-12", -12},
       {"", "999 keine Antwort", 999},
-      {"4", "", 99},
-      {"20", "", 99},
-      {"2001", "20", 20},
+      // Only a CR LF that is there is cut: a reply read before its line end
+      // came, or ending in anything else, keeps every character.
+      {"4", "4", 4},
+      {"20", "20", 20},
+      {"2001", "2001", 200},
+      {"421 belegt\n", "421 belegt\n", 421},
+      {"421 belegt\r", "421 belegt\r", 421},
+      {"421 belegt\n\r", "421 belegt\n\r", 421},
+      {"\r\n", "", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

@@ -114,19 +114,19 @@ const EndingCase kEndingCases[] = {
      std::string(kNoDatabase) + "250 Datei \"Leser.dta\" übernommen (1000 Bytes)\n",
      0,
      ""},
-    // The first three bytes alone are the whole reply; its rest would be
-    // the next one.
+    // The first three bytes alone are the whole reply, kept whole although
+    // its line end never came; its rest would be the next one.
     {"ReplySplitAfterThreeBytes",
      {"--fault", "end=split:3"},
      Download(),
-     std::string(kNoDatabase) + "2\n",
+     std::string(kNoDatabase) + "250\n",
      0,
      ""},
     {"OversizedReply",
      {"--fault", "end=oversize"},
      Download(),
      std::string(kNoDatabase) + "250 Datei \"Leser.dta\" übernommen (1000 Bytes)" +
-         std::string(1998 - 45, '.') + "\n",
+         std::string(2000 - 45, '.') + "\n",
      0,
      ""},
 };

@@ -81,6 +81,7 @@ enum class LogFault {
   kReadOnlyFile,       // the log file on a read-only mount
   kReadOnlyFolder,     // the folder read-only (no journal beside the file), the file writable
   kLockedPastTheWait,  // a second connection reads in an open transaction
+  kFullDisk,           // the log on a small file system of its own, full
 };
 
 struct LostRowCase {
@@ -104,25 +105,34 @@ bool CanMountPrivately() {
   return FileExists(kUnshare) && RunProcess(kUnshare, {"-rm", "true"}).exitCode == 0;
 }
 
-// The shell commands that make the log read-only inside the namespace.
-std::string ReadOnlyMounts(LogFault fault, const std::string& log) {
+// The shell commands that prepare the log inside the namespace: read-only,
+// or a copy of it on a full file system of 256 KiB mounted over its folder
+// (kept is a file outside that folder).
+std::string LogMounts(LogFault fault, const std::string& log, const std::string& kept) {
+  const std::string folder = log.substr(0, log.rfind('/'));
+  if (fault == LogFault::kFullDisk) {
+    return "cp '" + log + "' '" + kept + "' && mount -t tmpfs -o size=256k tmpfs '" + folder +
+           "' && cp '" + kept + "' '" + log + "' && { dd if=/dev/zero of='" + folder +
+           "/fill' bs=4k 2>/dev/null; true; }";
+  }
   if (fault == LogFault::kReadOnlyFile) {
     return "mount --bind '" + log + "' '" + log + "' && mount -o remount,bind,ro '" + log + "'";
   }
   // The file keeps a writable mount of its own, carried over by the
   // recursive bind of the folder, which alone is then made read-only.
-  const std::string folder = log.substr(0, log.rfind('/'));
   return "mount --bind '" + log + "' '" + log + "' && mount --rbind '" + folder + "' '" + folder +
          "' && mount -o remount,bind,ro '" + folder + "'";
 }
 
 TEST_P(LostRow, TheRunSaysSoAndTheTransferStandsAsItWas) {
   const LostRowCase& c = GetParam();
-  const bool mounts = c.fault == LogFault::kReadOnlyFile || c.fault == LogFault::kReadOnlyFolder;
+  const bool mounts = c.fault == LogFault::kReadOnlyFile || c.fault == LogFault::kReadOnlyFolder ||
+                      c.fault == LogFault::kFullDisk;
   if (mounts && !CanMountPrivately()) GTEST_SKIP() << "no private mount namespace (unshare -rm)";
   FaultRig rig;
   rig.WriteSettings("kvuser", "geheim", "sqlite:..\\..\\log\\log.db");
   const std::string log = rig.tree.root.File("log/log.db");
+  const std::string after = rig.tree.root.File("after.db");  // the log as a mounted run left it
   ASSERT_TRUE(std::filesystem::create_directories(rig.tree.root.File("log")));
   WriteFileBytes(rig.ServerFile("Leser.dta"), "Lesedaten\n");
   ASSERT_TRUE(rig.StartTerminal({"--connections", "2"}));
@@ -145,8 +155,12 @@ TEST_P(LostRow, TheRunSaysSoAndTheTransferStandsAsItWas) {
     run = rig.Run(arguments);  // its commit waits the 10 seconds in vain
     sqlite3_close(reader);
   } else {
-    std::vector<std::string> wrapped = {
-        "-rm", "sh", "-c", ReadOnlyMounts(c.fault, log) + " && exec \"$0\" \"$@\"", DS_PROGRAM};
+    // The log as the run left it is copied out of the namespace (the full
+    // file system goes with it).
+    const std::string script = LogMounts(c.fault, log, rig.tree.root.File("kept.db")) +
+                               " && { \"$0\" \"$@\"; status=$?; cp '" + log + "' '" + after +
+                               "'; exit $status; }";
+    std::vector<std::string> wrapped = {"-rm", "sh", "-c", script, DS_PROGRAM};
     wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
     ProcessOptions options;
     options.workingDirectory = rig.tree.WorkingDirectory();
@@ -156,7 +170,7 @@ TEST_P(LostRow, TheRunSaysSoAndTheTransferStandsAsItWas) {
   EXPECT_EQ(run.output, std::string("Transferprotokoll nicht geschrieben, Fehler: ") + c.status +
                             "\n" + logged.output);
   EXPECT_EQ(ReadFileBytes(rig.TerminalFile("Leser.dta")), "Lesedaten\n");
-  EXPECT_EQ(CountSqliteRows(log), 1);
+  EXPECT_EQ(CountSqliteRows(mounts ? after : log), 1);
 }
 
 const LostRowCase kLostRowCases[] = {
@@ -164,6 +178,7 @@ const LostRowCase kLostRowCases[] = {
     {"ReadOnlyFile", LogFault::kReadOnlyFile, "-16000"},
     {"ReadOnlyFolder", LogFault::kReadOnlyFolder, "-16000"},
     {"LockHeldPastTheBusyWait", LogFault::kLockedPastTheWait, "-54"},
+    {"FullDisk", LogFault::kFullDisk, "-1653"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DatabaseFault, LostRow, ::testing::ValuesIn(kLostRowCases),

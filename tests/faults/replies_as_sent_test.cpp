@@ -36,9 +36,10 @@ const Case kCases[] = {
      {"--greeting", "200 Terminal bereit", "--pause", "100", "--fault", "greeting=split:3"},
      99,
      " Terminal bereit"},
-    // One byte, then the close: that byte is the reply, at once.
-    {"OneCharacterReply", {"--fault", "user=cut:1"}, 99, ""},
-    {"GreetingCutShort", {"--fault", "greeting=cut:2"}, 99, ""},
+    // One byte, then the close: that byte is the reply, at once, whole, as
+    // it has no line end to lose; its number is what it holds.
+    {"OneCharacterReply", {"--fault", "user=cut:1"}, 3, "3"},
+    {"GreetingCutShort", {"--fault", "greeting=cut:2"}, 20, "20"},
     // A line end before the code is part of the reply, which then does not
     // match: its number is what its first three characters hold.
     {"GreetingAfterALineEnd",

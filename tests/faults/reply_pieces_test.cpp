@@ -64,6 +64,24 @@ TEST_P(EveryReplySplit, IsReadAsWholeReplies) {
 INSTANTIATE_TEST_SUITE_P(Faults, EveryReplySplit, ::testing::ValuesIn(kSplitCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The download end reply's code comes alone, its rest a moment later: the
+// code is the whole reply, a success, and the result line and the row keep
+// all three of its characters.
+TEST(ReplyCodeAlone, DownloadEndKeepsItsCode) {
+  FaultRig rig;
+  WriteFileBytes(rig.ServerFile("Leser.dta"), "4711;0800;K\n");
+  ASSERT_TRUE(rig.StartTerminal({"--pause", "100", "--fault", "end=split:3"}));
+  const ProcessResult run = rig.Run({"DNL", "@", ServerArgument("Leser.dta"), "Leser.dta"});
+  SCOPED_TRACE(rig.TerminalLog());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "250\n");
+  EXPECT_EQ(ReadFileBytes(rig.TerminalFile("Leser.dta")), "4711;0800;K\n");
+  const auto rows = rig.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].trsSta, "250");
+  EXPECT_EQ(rows[0].trsTyp, "DNL");
+}
+
 struct PiecesCase {
   const char* name;
   std::size_t fileSize;

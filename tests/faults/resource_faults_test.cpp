@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -223,14 +224,68 @@ INSTANTIATE_TEST_SUITE_P(ResourceFault, FrameOverrun,
                                                        "upload=no-line-end"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Every file a download-all sends is closed once it has gone: 40 files and
+// the identity file under a limit of 32 open descriptors all reach the
+// terminal, and the log still has a descriptor for its row.
+TEST(ResourceFault, DownloadAllOfMoreFilesThanDescriptorsSendsThemAll) {
+  FaultRig rig;
+  std::string list;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".DTA";
+    list += name + "\n";
+    WriteFileBytes(rig.ServerFile("T1/" + name), name + ";4711\n");
+  }
+  WriteFileBytes(rig.ServerFile("T1/DNLLIST.TXT"), list);
+  WriteFileBytes(rig.ServerFile("T1/IDSTAMM.DTA"), "4711;Meier\n");
+  ASSERT_TRUE(rig.StartTerminal());
+  ProcessOptions options;
+  options.openFileLimit = 32;
+  const ProcessResult run = rig.Run({"DNLA", "@", "..\\..\\srv\\T1\\", "xxx"}, options);
+  SCOPED_TRACE(rig.TerminalLog());
+  const std::string resultLine =
+      "250 Datei \"IDSTAMM.DTA\" \xC3\xBC"
+      "bernommen (11 Bytes)";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, resultLine + "\n");
+  for (int i = 1; i <= 40; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".DTA";
+    EXPECT_EQ(ReadFileBytes(rig.TerminalFile(name)), name + ";4711\n");
+  }
+  EXPECT_EQ(ReadFileBytes(rig.TerminalFile("IDSTAMM.DTA")), "4711;Meier\n");
+  const auto rows = rig.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].trsSta, resultLine);
+}
+
+// A wait for a silent terminal sleeps: three seconds of silence before the
+// password's reply cost the tool a small part of a CPU second. CPU time is
+// the measure, so a loaded machine, which stretches the wall time, cannot
+// make this fail; a wait that polled without sleeping would spend about
+// every second it waited (or as much of it as the machine let it run).
+TEST(ResourceFault, WaitForASilentTerminalCostsLittleCpu) {
+  FaultRig rig;
+  WriteFileBytes(rig.ServerFile("Leser.dta"), "4711;0800;K\n");
+  ASSERT_TRUE(rig.StartTerminal({"--fault", "pass=silence:3000"}));
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessResult run = rig.Run({"DNL", "@", ServerArgument("Leser.dta"), "Leser.dta"});
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+  SCOPED_TRACE(rig.TerminalLog());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_GE(wall.count(), 3.0);
+  EXPECT_LT(run.usage.cpuSeconds, wall.count() / 10) << "wall " << wall.count() << " s";
+}
+
 // A file to send that is no regular file cannot be sized: the run ends with
 // -1 at once, prints nothing and logs nothing, before its contents are read
 // for the digest (a FIFO without a writer, or /dev/zero, would never end).
-// A download-all checks every listed file the same way.
+// A download-all checks every listed file the same way. A regular file whose
+// name Windows cannot open (a double quote would also break the download
+// start command, where the name stands between quotes) is unsizable too.
 struct UnsizableCase {
   const char* name;
   const char* transfer;
-  const char* kind;  // "fifo", "device" (a link to /dev/zero) or "directory"
+  const char* kind;  // "fifo", "device" (a link to /dev/zero), "directory" or "file"
+  const char* file = "Rohr.dta";
 };
 
 void PrintTo(const UnsizableCase& c, std::ostream* os) {
@@ -242,8 +297,10 @@ class UnsizableFile : public ::testing::TestWithParam<UnsizableCase> {};
 TEST_P(UnsizableFile, EndsWithMinusOneAtOnce) {
   const UnsizableCase& c = GetParam();
   FaultRig rig;
-  const std::string odd = rig.ServerFile("Rohr.dta");
-  if (std::string(c.kind) == "fifo") {
+  const std::string odd = rig.ServerFile(c.file);
+  if (std::string(c.kind) == "file") {
+    WriteFileBytes(odd, "Rohdaten\n");
+  } else if (std::string(c.kind) == "fifo") {
     ASSERT_EQ(::mkfifo(odd.c_str(), 0644), 0);
   } else if (std::string(c.kind) == "device") {
     std::filesystem::create_symlink("/dev/zero", odd);
@@ -251,11 +308,11 @@ TEST_P(UnsizableFile, EndsWithMinusOneAtOnce) {
     std::filesystem::create_directories(odd);
   }
   WriteFileBytes(rig.ServerFile("Leser.dta"), "Lesedaten\n");
-  WriteFileBytes(rig.ServerFile("DNLLIST.TXT"), "Leser.dta\nRohr.dta\n");
+  WriteFileBytes(rig.ServerFile("DNLLIST.TXT"), "Leser.dta\n" + std::string(c.file) + "\n");
   ASSERT_TRUE(rig.StartTerminal());
   const bool all = std::string(c.transfer) == "DNLA";
   BackgroundProcess client =
-      rig.Start({c.transfer, "@", ServerArgument(all ? "" : "Rohr.dta"), all ? "xxx" : "Rohr.dta"});
+      rig.Start({c.transfer, "@", ServerArgument(all ? "" : c.file), all ? "xxx" : c.file});
   const int exitCode = WaitProcess(client, 20000);
   if (exitCode == -2) StopProcess(client);
   EXPECT_EQ(exitCode, PosixExitCode(-1));
@@ -263,7 +320,7 @@ TEST_P(UnsizableFile, EndsWithMinusOneAtOnce) {
   EXPECT_TRUE(rig.Rows().empty());
   StopProcess(rig.simulator);  // a DNL never connects
   EXPECT_FALSE(FileExists(rig.TerminalFile("Leser.dta")));
-  EXPECT_FALSE(FileExists(rig.TerminalFile("Rohr.dta")));
+  EXPECT_FALSE(FileExists(rig.TerminalFile(c.file)));
 }
 
 // clang-format off
@@ -272,7 +329,11 @@ INSTANTIATE_TEST_SUITE_P(ResourceFault, UnsizableFile, ::testing::Values(
     UnsizableCase{"DnlDevice", "DNL", "device"},
     UnsizableCase{"DnlaFifo", "DNLA", "fifo"},
     UnsizableCase{"DnlaDevice", "DNLA", "device"},
-    UnsizableCase{"DnlaDirectory", "DNLA", "directory"}),
+    UnsizableCase{"DnlaDirectory", "DNLA", "directory"},
+    UnsizableCase{"DnlQuoteInName", "DNL", "file", "Ro\"hr.dta"},
+    UnsizableCase{"DnlaQuoteInName", "DNLA", "file", "A\"b.dta"},
+    UnsizableCase{"DnlaWildcardInName", "DNLA", "file", "Ro*hr.dta"},
+    UnsizableCase{"DnlaControlByteInName", "DNLA", "file", "Ro\x1Bhr.dta"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 // clang-format on
 

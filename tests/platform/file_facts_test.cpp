@@ -52,6 +52,24 @@ TEST(GetFileSize, SizesOnlyRegularFiles) {
   EXPECT_EQ(GetFileSize(""), -1);
 }
 
+// A name Windows cannot open is unsizable on every platform, even where
+// such a file exists; a blank (the first byte above the controls) and other
+// punctuation do not count.
+TEST(GetFileSize, NamesWindowsRefusesAreUnsizable) {
+  TempDir dir;
+  for (const char* name : {"A\"b.dta", "A<b.dta", "A>b.dta", "A|b.dta", "A*b.dta", "A?b.dta",
+                           "A\001b.dta", "A\tb.dta", "A\037b.dta"}) {
+#ifndef _WIN32
+    WriteFileBytes(dir.File(name), "abc");
+#endif
+    EXPECT_EQ(GetFileSize(dir.File(name)), -1) << name;
+  }
+  for (const char* name : {"A b.dta", "A;b=c.dta", "A^b.dta"}) {
+    WriteFileBytes(dir.File(name), "abc");
+    EXPECT_EQ(GetFileSize(dir.File(name)), 3) << name;
+  }
+}
+
 TEST(GetFileSize, BackslashPathsOpen) {
   TempDir dir;
   WriteFileBytes(dir.File("Files/T1/Leser.dta"), "abc");

@@ -40,6 +40,11 @@ void PrepareChild(const ProcessOptions& options) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
   }
+  if (options.openFileLimit > 0) {
+    const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                       static_cast<rlim_t>(options.openFileLimit)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
   if (options.withoutPermissionOverride && ::geteuid() == 0) {
     // Out of the bounding set, the capabilities are not granted at exec.
     if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||

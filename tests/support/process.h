@@ -13,6 +13,7 @@ struct ProcessOptions {
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   long addressSpaceLimit = 0;        // bytes; 0: none (RLIMIT_AS)
   long fileSizeLimit = 0;            // bytes; 0: none (RLIMIT_FSIZE)
+  long openFileLimit = 0;            // descriptors; 0: none (RLIMIT_NOFILE)
   std::string standardInput;         // fed to the child's standard input
   // Drops root's override of file permissions (CAP_DAC_OVERRIDE and
   // CAP_DAC_READ_SEARCH) before the program starts, so that a directory's
