@@ -70,6 +70,39 @@ bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::str
 
 namespace {
 
+// text as an SQL string literal.
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    literal += c;
+    if (c == '\'') literal += c;
+  }
+  return literal + "'";
+}
+
+}  // namespace
+
+std::string SuccessfulTransferSql() {
+  const std::string done = "substr(TrsSta, 1, " + std::to_string(kDownloadDoneCode.size()) +
+                           ") = " + SqlLiteral(kDownloadDoneCode);
+  const std::string allFiles = SqlLiteral(kAllFilesText);
+  const std::string folderAllFiles = SqlLiteral("\\" + std::string(kAllFilesText));
+  const std::string uploadStart = "substr(TrsSta, 1, " + std::to_string(kUploadDoneStart.size()) +
+                                  ") = " + SqlLiteral(kUploadDoneStart);
+  const std::string uploadEnd = "substr(TrsSta, length(TrsSta) - " +
+                                std::to_string(kUploadDoneEnd.size() - 1) +
+                                ") = " + SqlLiteral(kUploadDoneEnd);
+  return "CASE WHEN (TrsTyp = 'DNL' AND " + done + ") OR (TrsTyp = 'DNLA' AND " + done +
+         " AND (TrsFile = " + allFiles + " OR (length(TrsFile) > " +
+         std::to_string(kAllFilesText.size()) + " AND substr(TrsFile, length(TrsFile) - " +
+         std::to_string(kAllFilesText.size()) + ") = " + folderAllFiles +
+         "))) OR (TrsTyp = 'UPL' AND length(TrsSta) >= " +
+         std::to_string(kUploadDoneStart.size() + kUploadDoneEnd.size()) + " AND " + uploadStart +
+         " AND " + uploadEnd + ") THEN 1 ELSE 0 END";
+}
+
+namespace {
+
 // Whether code point value is a format character: invisible, and for the
 // direction marks, overrides and isolates able to reorder what follows.
 bool IsFormatCharacter(unsigned long value) {

@@ -33,6 +33,14 @@ inline constexpr char kSuccessRuleText[] =
 // records a success.
 bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::string_view status);
 
+// The same rule as an SQL expression over the columns TrsTyp, TrsFile and
+// TrsSta: 1 for a success, 0 otherwise (a NULL column included), so a
+// database can count the outcomes itself. Written in the SQL that SQLite and
+// PostgreSQL both understand; their length and substr count characters, and
+// every text the rule compares is ASCII, so they agree with the byte
+// comparisons above.
+std::string SuccessfulTransferSql();
+
 // A stored text as UTF-8: a text that is valid UTF-8 is taken as it is (rows
 // written as UTF-8), any other is read as Windows-1252 (older rows). What a
 // reader could not see is made visible, each kind distinct: a control byte
