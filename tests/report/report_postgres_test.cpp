@@ -121,6 +121,19 @@ TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
   EXPECT_EQ(TextById(dom, "failed"), "1");
 }
 
+// The database counts here, with the rule in SQL; the failures of
+// yesterday come through it too, every terminal being settled by today's.
+TEST_F(ReportPostgres, TheEdgesOfTheSuccessRuleCountAsOnSqlite) {
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "SET search_path TO KVSYSTEM; " + OutcomeRowsSql([](int daysBack, int second) {
+         return "(current_date - " + std::to_string(daysBack) + ") + interval '" +
+                std::to_string(second) + " seconds'";
+       }));
+  tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
+  const std::string page = tree.root.File("report.html");
+  CheckOutcomeReport(RunReport(tree, {"--out", page}, reportEnvironment), page);
+}
+
 TEST_F(ReportPostgres, ARefusedLoginEndsWithOneAndWritesNoPage) {
   tree.WriteSettings(settings["DS_PG_USER"], "wrong password", database_);
   const std::string page = tree.root.File("report.html");
