@@ -36,6 +36,10 @@ constexpr char kPostgresIndexed[] =
 // PostgreSQL converts every stored text to UTF-8 for the reader, whatever
 // client encoding the writing runs used.
 constexpr char kPostgresUtf8[] = "SET client_encoding TO 'UTF8'";
+// The planner cannot tell how few days a month of rows has and would sort
+// them to count by day (spilling to disk) unless it may hash them; the
+// tables it builds hold one entry per day and per terminal.
+constexpr char kPostgresHashMemory[] = "SET work_mem TO '64MB'";
 
 struct OdbcHandles {
   SQLHENV env = SQL_NULL_HENV;
@@ -328,13 +332,14 @@ std::string Literal(std::string_view text) {
 // rows, the successes, the newest row, success and row of each type.
 std::string CountSelect(const TransferLogCountQuery& query, bool withUntil) {
   std::string text =
-      "SELECT GROUPING(TrsTrm), day, TrsTrm, count(*), sum(ok), max(TrsDat), "
-      "max(CASE WHEN ok = 1 THEN TrsDat END)";
+      "SELECT GROUPING(TrsTrm), to_char(day, 'YYYY-MM-DD'), TrsTrm, count(*), sum(ok), "
+      "max(TrsDat), "
+      "max(TrsDat) FILTER (WHERE ok = 1)";
   for (const std::string& type : query.types) {
-    text += ", max(CASE WHEN TrsTyp = " + Literal(type) + " THEN TrsDat END)";
+    text += ", max(TrsDat) FILTER (WHERE TrsTyp = " + Literal(type) + ")";
   }
-  text += " FROM (SELECT to_char(TrsDat, 'YYYY-MM-DD') AS day, TrsTrm, TrsTyp, TrsDat, " +
-          query.successSql + " AS ok FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
+  text += " FROM (SELECT CAST(TrsDat AS date) AS day, TrsTrm, TrsTyp, TrsDat, " + query.successSql +
+          " AS ok FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
   if (withUntil) text += kUntil;
   if (!query.rows.terminal.empty()) text += kTerminal;
   return text + ") AS r GROUP BY GROUPING SETS ((day), (TrsTrm))";
@@ -403,6 +408,13 @@ int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLog
   // Other servers count as the program would: it reads their rows.
   if (!h.postgres) return kTransferLogCountsUnsupported;
   reading.indexed = ServerIndexed(h);
+  std::string hashMemory = kPostgresHashMemory;
+  if (!SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(hashMemory), SQL_NTS))) {
+    return Diagnostic(SQL_HANDLE_STMT, h.statement, h.oracleStatus, reading, message);
+  }
+  SQLFreeStmt(h.statement, SQL_CLOSE);
+  // The setting belongs to the session, not to this transaction.
+  SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayRows)) ||
       !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayFailures))) {
     return Diagnostic(SQL_HANDLE_DBC, h.dbc, h.oracleStatus, reading, message);

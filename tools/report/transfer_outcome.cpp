@@ -80,25 +80,26 @@ std::string SqlLiteral(std::string_view text) {
   return literal + "'";
 }
 
+// text as a LIKE pattern that matches it alone (backslash escapes).
+std::string LikeText(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 }  // namespace
 
 std::string SuccessfulTransferSql() {
-  const std::string done = "substr(TrsSta, 1, " + std::to_string(kDownloadDoneCode.size()) +
-                           ") = " + SqlLiteral(kDownloadDoneCode);
-  const std::string allFiles = SqlLiteral(kAllFilesText);
-  const std::string folderAllFiles = SqlLiteral("\\" + std::string(kAllFilesText));
-  const std::string uploadStart = "substr(TrsSta, 1, " + std::to_string(kUploadDoneStart.size()) +
-                                  ") = " + SqlLiteral(kUploadDoneStart);
-  const std::string uploadEnd = "substr(TrsSta, length(TrsSta) - " +
-                                std::to_string(kUploadDoneEnd.size() - 1) +
-                                ") = " + SqlLiteral(kUploadDoneEnd);
+  const std::string done = "TrsSta LIKE " + SqlLiteral(LikeText(kDownloadDoneCode) + "%");
   return "CASE WHEN (TrsTyp = 'DNL' AND " + done + ") OR (TrsTyp = 'DNLA' AND " + done +
-         " AND (TrsFile = " + allFiles + " OR (length(TrsFile) > " +
-         std::to_string(kAllFilesText.size()) + " AND substr(TrsFile, length(TrsFile) - " +
-         std::to_string(kAllFilesText.size()) + ") = " + folderAllFiles +
-         "))) OR (TrsTyp = 'UPL' AND length(TrsSta) >= " +
-         std::to_string(kUploadDoneStart.size() + kUploadDoneEnd.size()) + " AND " + uploadStart +
-         " AND " + uploadEnd + ") THEN 1 ELSE 0 END";
+         " AND (TrsFile = " + SqlLiteral(kAllFilesText) + " OR TrsFile LIKE " +
+         SqlLiteral("%" + LikeText("\\" + std::string(kAllFilesText))) +
+         ")) OR (TrsTyp = 'UPL' AND TrsSta LIKE " +
+         SqlLiteral(LikeText(kUploadDoneStart) + "%" + LikeText(kUploadDoneEnd)) +
+         ") THEN 1 ELSE 0 END";
 }
 
 namespace {

@@ -34,11 +34,12 @@ inline constexpr char kSuccessRuleText[] =
 bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::string_view status);
 
 // The same rule as an SQL expression over the columns TrsTyp, TrsFile and
-// TrsSta: 1 for a success, 0 otherwise (a NULL column included), so a
-// database can count the outcomes itself. Written in the SQL that SQLite and
-// PostgreSQL both understand; their length and substr count characters, and
-// every text the rule compares is ASCII, so they agree with the byte
-// comparisons above.
+// TrsSta: 1 for a success, 0 otherwise (a NULL column included), so
+// PostgreSQL can count the outcomes itself. LIKE with its default escape
+// (backslash) is case-sensitive there and, every text the rule compares
+// being ASCII, agrees with the byte comparisons above; it costs half of
+// what substr and length cost, which count characters. (SQLite's LIKE
+// ignores case: the rows of an SQLite log are counted by the program.)
 std::string SuccessfulTransferSql();
 
 // A stored text as UTF-8: a text that is valid UTF-8 is taken as it is (rows
