@@ -37,13 +37,9 @@ constexpr char kPostgresIndexed[] =
 // client encoding the writing runs used.
 constexpr char kPostgresUtf8[] = "SET client_encoding TO 'UTF8'";
 // The planner cannot tell how few days a month of rows has and would sort
-// them to count by day (spilling to disk) unless it may hash them; the
-// tables it builds hold one entry per day and per terminal.
+// the rows to count them by day (spilling to disk) unless it may hash them;
+// the tables it builds hold one entry per day and per terminal.
 constexpr char kPostgresHashMemory[] = "SET work_mem TO '64MB'";
-// Compiling a count statement to machine code costs more than counting a
-// month of rows: measured 0.3 s a statement against 0.06 s. Servers before
-// version 11 have no such setting; there the statement fails harmlessly.
-constexpr char kPostgresNoJit[] = "SET jit TO off";
 
 struct OdbcHandles {
   SQLHENV env = SQL_NULL_HENV;
@@ -417,12 +413,8 @@ int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLog
     return Diagnostic(SQL_HANDLE_STMT, h.statement, h.oracleStatus, reading, message);
   }
   SQLFreeStmt(h.statement, SQL_CLOSE);
-  // The setting belongs to the session, not to this transaction.
+  // The setting belongs to the session once committed.
   SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT);
-  std::string noJit = kPostgresNoJit;
-  const bool jitOff = SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(noJit), SQL_NTS));
-  SQLFreeStmt(h.statement, SQL_CLOSE);
-  SQLEndTran(SQL_HANDLE_DBC, h.dbc, jitOff ? SQL_COMMIT : SQL_ROLLBACK);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayRows)) ||
       !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayFailures))) {
     return Diagnostic(SQL_HANDLE_DBC, h.dbc, h.oracleStatus, reading, message);
