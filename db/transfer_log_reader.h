@@ -48,7 +48,6 @@ struct TransferLogCountQuery {
   std::string successSql;
   // The transfer types whose last row each terminal's counts give the time of.
   std::vector<std::string> types;
-  std::size_t failuresLimit = 0;  // the newest failures wanted at most
 };
 
 // The counts of a group of rows: of a day (terminal empty, terminalGroup

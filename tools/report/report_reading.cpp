@@ -34,7 +34,6 @@ int ReadTransferReport(const TransferLogSource& source, const std::string& first
     counting.rows = {DayBounds(firstDay, today), terminal};
     counting.successSql = SuccessfulTransferSql();
     counting.types.assign(kReportTypes.begin(), kReportTypes.end());
-    counting.failuresLimit = kFailuresShownLimit;
     ReportBuilder builder;
     StartTransferReport(builder, firstDay, today);
     int status = ReadTransferLogCounts(
