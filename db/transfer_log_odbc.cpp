@@ -2,8 +2,16 @@
 // the data source, on a read-only session. Each chunk of the period is one
 // execution of a prepared statement, rolled back after it, so no snapshot or
 // lock outlives a chunk, and the driver holds one chunk's rows at most.
+//
+// On PostgreSQL the server counts: handing every row to the program through
+// the driver costs some thirty times the server's own pass over them, while
+// its grouping by hash costs about that pass. So the period is counted by
+// day and by terminal in a few statements, and only the rows the page shows
+// (each terminal's newest rows, the newest failures) come over.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "db/odbc_connect.h"
 #include "db/sql_dialects.h"
@@ -29,12 +37,18 @@ constexpr char kPostgresIndexed[] =
 // PostgreSQL converts every stored text to UTF-8 for the reader, whatever
 // client encoding the writing runs used.
 constexpr char kPostgresUtf8[] = "SET client_encoding TO 'UTF8'";
+// The planner cannot tell how few days a month of rows has and would sort
+// the rows to count them by day (spilling to disk) unless it may hash them;
+// the tables it builds hold one entry per day and per terminal.
+constexpr char kPostgresHashMemory[] = "SET work_mem TO '64MB'";
 
 struct OdbcHandles {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLHSTMT statement = SQL_NULL_HSTMT;
   SQLHSTMT rest = SQL_NULL_HSTMT;
+  SQLHSTMT dayRows = SQL_NULL_HSTMT;
+  SQLHSTMT dayFailures = SQL_NULL_HSTMT;
   bool connected = false;
   bool oracleStatus = false;
   bool postgres = false;
@@ -45,6 +59,8 @@ struct OdbcHandles {
   ~OdbcHandles() {
     if (statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement);
     if (rest != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, rest);
+    if (dayRows != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, dayRows);
+    if (dayFailures != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, dayFailures);
     if (connected) {
       SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
       SQLDisconnect(dbc);
@@ -196,6 +212,74 @@ bool FetchRows(SQLHSTMT statement, const TransferLogVisitor& visit) {
   return code == SQL_NO_DATA;
 }
 
+// The values a range statement's parameters are bound to; they stay put
+// while the statements live, and each execution reads them anew.
+struct RangeParameters {
+  SQL_TIMESTAMP_STRUCT from{}, until{};
+  SQLLEN stampLength = sizeof(SQL_TIMESTAMP_STRUCT);
+  std::string terminal;
+  SQLLEN terminalLength = 0;
+  SQLINTEGER limit = 0;
+  SQLLEN limitLength = sizeof(SQLINTEGER);
+};
+
+// Prepares text on statement with the parameters from, until (withUntil),
+// the terminal (when there is one), then the limit (withLimit); 0 or the
+// status.
+int PrepareRange(OdbcHandles& h, SQLHSTMT statement, std::string text, bool withUntil,
+                 bool withLimit, RangeParameters& p, TransferLogReading& reading,
+                 std::string& message) {
+  SQLUSMALLINT next = 1;
+  SQLRETURN code = SQLPrepare(statement, Text(text), SQL_NTS);
+  if (SQL_SUCCEEDED(code)) {
+    code = SQLBindParameter(statement, next++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                            SQL_TYPE_TIMESTAMP, 19, 0, &p.from, 0, &p.stampLength);
+  }
+  if (SQL_SUCCEEDED(code) && withUntil) {
+    code = SQLBindParameter(statement, next++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                            SQL_TYPE_TIMESTAMP, 19, 0, &p.until, 0, &p.stampLength);
+  }
+  if (SQL_SUCCEEDED(code) && !p.terminal.empty()) {
+    code = SQLBindParameter(statement, next++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                            p.terminal.size(), 0, p.terminal.data(), p.terminalLength,
+                            &p.terminalLength);
+  }
+  if (SQL_SUCCEEDED(code) && withLimit) {
+    code = SQLBindParameter(statement, next, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                            &p.limit, 0, &p.limitLength);
+  }
+  if (!SQL_SUCCEEDED(code)) {
+    return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
+  }
+  return 0;
+}
+
+// Checks every bound and sets up the terminal; 0 or the status.
+int StartRange(const TransferLogQuery& query, RangeParameters& p, std::string& message) {
+  for (const std::string& bound : query.bounds) {
+    if (!ParseStamp(bound, p.from)) {
+      message = "not a point in time: " + bound;
+      return kStatusUnmapped;
+    }
+  }
+  p.terminal = query.terminal;
+  p.terminalLength = static_cast<SQLLEN>(p.terminal.size());
+  return 0;
+}
+
+// Executes statement and hands its rows to visit, then ends the read
+// transaction; 0 or the status.
+int RunRange(OdbcHandles& h, SQLHSTMT statement, const TransferLogVisitor& visit,
+             TransferLogReading& reading, std::string& message) {
+  if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchRows(statement, visit)) {
+    return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  // Nothing was changed; ending the transaction lets go of its snapshot.
+  SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
+  return 0;
+}
+
 }  // namespace
 
 int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery& query,
@@ -206,53 +290,180 @@ int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery&
   if (status != 0) return status;
   reading.indexed = ServerIndexed(h);
 
-  SQL_TIMESTAMP_STRUCT from{}, until{};
-  for (const std::string& bound : query.bounds) {
-    if (!ParseStamp(bound, from)) {
-      message = "not a point in time: " + bound;
-      return kStatusUnmapped;
-    }
+  RangeParameters p;
+  status = StartRange(query, p, message);
+  if (status != 0) return status;
+  const std::string filter = p.terminal.empty() ? "" : kTerminal;
+  status = PrepareRange(h, h.statement, std::string(kSelect) + kUntil + filter + kOrder, true,
+                        false, p, reading, message);
+  if (status == 0) {
+    status = PrepareRange(h, h.rest, std::string(kSelect) + filter + kOrder, false, false, p,
+                          reading, message);
   }
-  SQLLEN stampLength = sizeof from;
-  std::string terminal = query.terminal;
-  SQLLEN terminalLength = static_cast<SQLLEN>(terminal.size());
-  const std::string filter = terminal.empty() ? "" : kTerminal;
-  std::string chunkSelect = std::string(kSelect) + kUntil + filter + kOrder;
-  std::string restSelect = std::string(kSelect) + filter + kOrder;
-  // Parameters: from, until (the chunk only), then the terminal.
-  for (SQLHSTMT statement : {h.statement, h.rest}) {
-    const bool chunk = statement == h.statement;
-    std::string& text = chunk ? chunkSelect : restSelect;
-    SQLUSMALLINT next = 1;
-    SQLRETURN code = SQLPrepare(statement, Text(text), SQL_NTS);
-    if (SQL_SUCCEEDED(code)) {
-      code = SQLBindParameter(statement, next++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                              SQL_TYPE_TIMESTAMP, 19, 0, &from, 0, &stampLength);
+  for (std::size_t i = 0; status == 0 && i < query.bounds.size(); ++i) {
+    const bool last = i + 1 == query.bounds.size();
+    ParseStamp(query.bounds[i], p.from);
+    if (!last) ParseStamp(query.bounds[i + 1], p.until);
+    status = RunRange(h, last ? h.rest : h.statement, visit, reading, message);
+  }
+  return status;
+}
+
+namespace {
+
+// Days counted in one statement: a handful of statements for a year, each
+// over a month of rows. A reader never holds a writer out on PostgreSQL, so
+// the chunk bounds only what one statement reads and the driver holds.
+constexpr std::size_t kDaysPerCount = 31;
+
+// A text as an SQL string literal.
+std::string Literal(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    literal += c;
+    if (c == '\'') literal += c;
+  }
+  return literal + "'";
+}
+
+// Counts by day and by terminal in one pass (grouping sets): per group the
+// rows, the successes, the newest row, success and row of each type.
+std::string CountSelect(const TransferLogCountQuery& query, bool withUntil) {
+  std::string text =
+      "SELECT GROUPING(TrsTrm), to_char(day, 'YYYY-MM-DD'), TrsTrm, count(*), sum(ok), "
+      "max(TrsDat), "
+      "max(TrsDat) FILTER (WHERE ok = 1)";
+  for (const std::string& type : query.types) {
+    text += ", max(TrsDat) FILTER (WHERE TrsTyp = " + Literal(type) + ")";
+  }
+  text += " FROM (SELECT CAST(TrsDat AS date) AS day, TrsTrm, TrsTyp, TrsDat, " + query.successSql +
+          " AS ok FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
+  if (withUntil) text += kUntil;
+  if (!query.rows.terminal.empty()) text += kTerminal;
+  return text + ") AS r GROUP BY GROUPING SETS ((day), (TrsTrm))";
+}
+
+// One timestamp column of the current row as text; empty for NULL. False
+// on an error.
+bool StampColumn(SQLHSTMT statement, SQLUSMALLINT column, std::string& value) {
+  SQL_TIMESTAMP_STRUCT stamp{};
+  SQLLEN length = 0;
+  if (!SQL_SUCCEEDED(
+          SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &length))) {
+    return false;
+  }
+  char text[32];
+  value = length == SQL_NULL_DATA ? std::string_view() : StampText(stamp, text);
+  return true;
+}
+
+// Hands every group of the executed count statement to count; false on an
+// error.
+bool FetchCounts(SQLHSTMT statement, std::size_t types, const TransferLogCountVisitor& count) {
+  // Day, terminal, last row, last success, then one per type.
+  std::vector<std::string> texts(4 + types);
+  TransferLogCount group;
+  group.lastOfType.resize(types);
+  SQLRETURN code;
+  while (SQL_SUCCEEDED(code = SQLFetch(statement))) {
+    SQLINTEGER terminalGrouped = 0;
+    SQLBIGINT numbers[2] = {};
+    SQLLEN length = 0;
+    bool ok = SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &terminalGrouped,
+                                       sizeof terminalGrouped, &length)) &&
+              TextColumn(statement, 2, texts[0]) && TextColumn(statement, 3, texts[1]);
+    for (SQLUSMALLINT i = 0; ok && i < 2; ++i) {
+      ok = SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(4 + i), SQL_C_SBIGINT,
+                                    &numbers[i], sizeof numbers[i], &length));
     }
-    if (SQL_SUCCEEDED(code) && chunk) {
-      code = SQLBindParameter(statement, next++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                              SQL_TYPE_TIMESTAMP, 19, 0, &until, 0, &stampLength);
+    for (std::size_t i = 2; ok && i < texts.size(); ++i) {
+      ok = StampColumn(statement, static_cast<SQLUSMALLINT>(4 + i), texts[i]);
     }
-    if (SQL_SUCCEEDED(code) && !terminal.empty()) {
-      code = SQLBindParameter(statement, next, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              terminal.size(), 0, terminal.data(), terminalLength, &terminalLength);
-    }
-    if (!SQL_SUCCEEDED(code)) {
-      return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
-    }
+    if (!ok) return false;
+    // GROUPING(TrsTrm) is 1 where the terminal was summed away: a day.
+    group.terminalGroup = terminalGrouped == 0;
+    group.day = group.terminalGroup ? std::string_view() : std::string_view(texts[0]);
+    group.terminal = group.terminalGroup ? std::string_view(texts[1]) : std::string_view();
+    group.transfers = static_cast<long>(numbers[0]);
+    group.successes = static_cast<long>(numbers[1]);
+    group.lastTransfer = texts[2];
+    group.lastSuccess = texts[3];
+    for (std::size_t i = 0; i < types; ++i) group.lastOfType[i] = texts[4 + i];
+    count(group);
+  }
+  return code == SQL_NO_DATA;
+}
+
+}  // namespace
+
+int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogCountQuery& query,
+                              const TransferLogCountVisitor& count,
+                              const TransferLogNeedQuestion& need, const TransferLogVisitor& visit,
+                              TransferLogReading& reading, std::string& message) {
+  OdbcHandles h;
+  int status = Connect(h, source, reading, message);
+  if (status != 0) return status;
+  // Other servers count as the program would: it reads their rows.
+  if (!h.postgres) return kTransferLogCountsUnsupported;
+  reading.indexed = ServerIndexed(h);
+  std::string hashMemory = kPostgresHashMemory;
+  if (!SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(hashMemory), SQL_NTS))) {
+    return Diagnostic(SQL_HANDLE_STMT, h.statement, h.oracleStatus, reading, message);
+  }
+  SQLFreeStmt(h.statement, SQL_CLOSE);
+  // The setting belongs to the session once committed.
+  SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayRows)) ||
+      !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayFailures))) {
+    return Diagnostic(SQL_HANDLE_DBC, h.dbc, h.oracleStatus, reading, message);
   }
 
-  for (std::size_t i = 0; i < query.bounds.size(); ++i) {
-    const bool last = i + 1 == query.bounds.size();
-    ParseStamp(query.bounds[i], from);
-    if (!last) ParseStamp(query.bounds[i + 1], until);
+  RangeParameters p;
+  status = StartRange(query.rows, p, message);
+  if (status != 0) return status;
+  const std::string filter = p.terminal.empty() ? "" : kTerminal;
+  const std::string newestFirst = std::string(kSelect) + kUntil + filter;
+  status = PrepareRange(h, h.statement, CountSelect(query, true), true, false, p, reading, message);
+  if (status == 0) {
+    status = PrepareRange(h, h.rest, CountSelect(query, false), false, false, p, reading, message);
+  }
+  if (status == 0) {
+    status = PrepareRange(h, h.dayRows, newestFirst + " ORDER BY TrsDat DESC", true, false, p,
+                          reading, message);
+  }
+  if (status == 0) {
+    status = PrepareRange(
+        h, h.dayFailures,
+        newestFirst + " AND (" + query.successSql + ") = 0 ORDER BY TrsDat DESC LIMIT ?", true,
+        true, p, reading, message);
+  }
+  if (status != 0) return status;
+
+  // The counts: the period's days in chunks, then the rows dated after it.
+  const std::vector<std::string>& bounds = query.rows.bounds;
+  const std::size_t days = bounds.size() - 1;
+  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
+    const bool last = i == days;
+    ParseStamp(bounds[i], p.from);
+    if (!last) ParseStamp(bounds[std::min(i + kDaysPerCount, days)], p.until);
     const SQLHSTMT statement = last ? h.rest : h.statement;
-    if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchRows(statement, visit)) {
+    if (!SQL_SUCCEEDED(SQLExecute(statement)) ||
+        !FetchCounts(statement, query.types.size(), count)) {
       return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
     }
     SQLFreeStmt(statement, SQL_CLOSE);
-    // Nothing was changed; ending the transaction lets go of its snapshot.
     SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
+    if (last) break;
   }
-  return 0;
+
+  // The rows the caller still needs, a day at a time, newest first.
+  for (std::size_t i = days; status == 0 && i-- > 0;) {
+    const TransferLogNeed wanted = need();
+    if (!wanted.rows && wanted.failures == 0) break;
+    ParseStamp(bounds[i], p.from);
+    ParseStamp(bounds[i + 1], p.until);
+    p.limit = static_cast<SQLINTEGER>(std::min<std::size_t>(wanted.failures, 0x7FFFFFFF));
+    status = RunRange(h, wanted.rows ? h.dayRows : h.dayFailures, visit, reading, message);
+  }
+  return status;
 }

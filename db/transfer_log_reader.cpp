@@ -60,3 +60,23 @@ int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& que
     return kStatusUnmapped;
   }
 }
+
+int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogCountQuery& query,
+                          const TransferLogCountVisitor& count, const TransferLogNeedQuestion& need,
+                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          std::string& message) {
+  reading = TransferLogReading();
+  message.clear();
+  const std::string_view name = source.databaseName;
+  if (query.rows.bounds.empty() || name.empty() ||
+      name.substr(0, kSqliteNamePrefix.size()) == kSqliteNamePrefix) {
+    return kTransferLogCountsUnsupported;
+  }
+  try {
+    return ReadTransferLogCountsOdbc(source, query, count, need, visit, reading, message);
+  } catch (const std::bad_alloc&) {
+    reading.outOfMemory = true;
+    message = "out of memory";
+    return kStatusUnmapped;
+  }
+}

@@ -40,6 +40,40 @@ struct TransferLogReading {
 // Takes one row; the rows come oldest first.
 using TransferLogVisitor = std::function<void(const TransferLogRow&)>;
 
+// The counting the database can do itself, where the back end lets it (see
+// ReadTransferLogCounts).
+struct TransferLogCountQuery {
+  TransferLogQuery rows;  // the chunks: one day each, the last from tomorrow on
+  // An SQL expression over the row's columns, 1 for a success, 0 otherwise.
+  std::string successSql;
+  // The transfer types whose last row each terminal's counts give the time of.
+  std::vector<std::string> types;
+};
+
+// The counts of a group of rows: of a day (terminal empty, terminalGroup
+// false) or of a terminal within one chunk (day empty). Times are
+// "YYYY-MM-DD HH:MM:SS", empty where no row had one; lastOfType follows
+// TransferLogCountQuery::types. Texts are borrowed like a row's.
+struct TransferLogCount {
+  bool terminalGroup = false;
+  std::string_view day;  // "YYYY-MM-DD"
+  std::string_view terminal;
+  long transfers = 0, successes = 0;
+  std::string_view lastTransfer, lastSuccess;
+  std::vector<std::string_view> lastOfType;
+};
+
+// What the caller still needs after the counts, asked before each older day:
+// every row of the day, newest first; only its failures (at most `failures`);
+// or nothing more.
+struct TransferLogNeed {
+  bool rows = false;
+  std::size_t failures = 0;
+};
+
+using TransferLogCountVisitor = std::function<void(const TransferLogCount&)>;
+using TransferLogNeedQuestion = std::function<TransferLogNeed()>;
+
 // The credentials a run would use, read from the settings file with the
 // session's rules: user name and password cut to 199 characters, a database
 // name used only when it has 1 to 41 characters. Texts are Windows-1252.
@@ -57,12 +91,29 @@ int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& que
                     const TransferLogVisitor& visit, TransferLogReading& reading,
                     std::string& message);
 
-// The two back ends behind ReadTransferLog.
+// Lets the database count the rows of query's chunks by day and by terminal
+// (the counts to count), then walks the period's days newest first, asking
+// need before each, and hands visit the rows or the failures of the day that
+// need asks for, newest first, until it asks for nothing more. Returns 0;
+// kTransferLogCountsUnsupported, having read nothing, when the back end
+// counts no faster than the caller would (SQLite: its grouping sorts; read
+// the rows with ReadTransferLog instead); or a failure as ReadTransferLog.
+inline constexpr int kTransferLogCountsUnsupported = 1;
+int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogCountQuery& query,
+                          const TransferLogCountVisitor& count, const TransferLogNeedQuestion& need,
+                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          std::string& message);
+
+// The back ends behind ReadTransferLog and ReadTransferLogCounts.
 int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
                           const TransferLogVisitor& visit, TransferLogReading& reading,
                           std::string& message);
 int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery& query,
                         const TransferLogVisitor& visit, TransferLogReading& reading,
                         std::string& message);
+int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogCountQuery& query,
+                              const TransferLogCountVisitor& count,
+                              const TransferLogNeedQuestion& need, const TransferLogVisitor& visit,
+                              TransferLogReading& reading, std::string& message);
 
 #endif  // DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H

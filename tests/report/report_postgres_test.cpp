@@ -136,6 +136,41 @@ TEST_F(ReportPostgres, APasswordWithUmlautsLogsInThroughTheUnicodeDriver) {
   EXPECT_TRUE(FileExists(page));
 }
 
+// The database counts here, with the rule in SQL; the failures of
+// yesterday come through it too, every terminal being settled by today's.
+TEST_F(ReportPostgres, TheEdgesOfTheSuccessRuleCountAsOnSqlite) {
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "SET search_path TO KVSYSTEM; " + OutcomeRowsSql([](int daysBack, int second) {
+         return "(current_date - " + std::to_string(daysBack) + ") + interval '" +
+                std::to_string(second) + " seconds'";
+       }));
+  tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
+  const std::string page = tree.root.File("report.html");
+  CheckOutcomeReport(RunReport(tree, {"--out", page}, reportEnvironment), page);
+}
+
+// The server counts; the rows after a terminal's last success are read back
+// day by day until it, though its newest row of each type lies today.
+TEST_F(ReportPostgres, FailuresInARowReachBackToALastSuccessDaysAgo) {
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "INSERT INTO KVSYSTEM.O2008TRANSPROT VALUES "
+       "((current_date - 4) + interval '10 hours', 'u', 'DNL', 'f', 'T1', '550 vorher'),"
+       "((current_date - 3) + interval '10 hours', 'u', 'DNL', 'f', 'T1', '250 ok'),"
+       "((current_date - 2) + interval '10 hours', 'u', 'UPL', 'f', 'T1', '551 nein'),"
+       "((current_date - 1) + interval '10 hours', 'u', 'DNL', 'f', 'T1', '550 nein'),"
+       "((current_date - 2) + interval '11 hours', 'u', 'UPL', 'f', 'T2', '551 nein'),"
+       "(current_date + interval '1 second', 'u', 'DNL', 'f', 'T1', '550 nein'),"
+       "(current_date + interval '2 seconds', 'u', 'UPL', 'f', 'T1', '551 nein')");
+  tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
+  const std::string page = tree.root.File("report.html");
+  const ProcessResult report = RunReport(tree, {"--out", page}, reportEnvironment);
+  ASSERT_EQ(report.exitCode, 0) << report.errors;
+  const std::string dom = DumpDom(page);
+  EXPECT_EQ(AttributeValues(dom, "data-terminal"), (std::vector<std::string>{"T1", "T2"}));
+  EXPECT_EQ(AttributeValues(dom, "data-failures-in-row"), (std::vector<std::string>{"4", "1"}));
+  EXPECT_EQ(FailureRows(dom).size(), 6u);
+}
+
 TEST_F(ReportPostgres, ARefusedLoginEndsWithOneAndWritesNoPage) {
   tree.WriteSettings(settings["DS_PG_USER"], "wrong password", database_);
   const std::string page = tree.root.File("report.html");

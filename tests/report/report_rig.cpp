@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
+#include <utility>
 
 #include "tests/support/simulator.h"
 #include "tests/support/temp_dir.h"
@@ -239,4 +241,99 @@ void CheckScenarioPage(const std::string& dom, const ScenarioTerminals& terminal
   EXPECT_NE(dom.find("550 &lt;script&gt;alert(\"x\")&lt;/script&gt; Datei für Müller gesperrt"),
             std::string::npos);
   EXPECT_NE(dom.find("Fehler Socket-Open! Error: 10053"), std::string::npos);
+}
+
+namespace {
+
+const OutcomeCase kOutcomeCases[] = {
+    {"DNL", "f", "250 Datei \"A.DTA\" übernommen", true},
+    {"DNL", "f", "250", true},
+    {"DNL", "f", "25", false},
+    {"DNL", "f", " 250", false},
+    {"DNL", "f", "550 250", false},
+    {"DNL", "f", "", false},
+    {"DNL", "f", nullptr, false},
+    {"DNLA", ".\\Files\\T\\u\\Alle Dta-Dateien", "250 x", true},
+    {"DNLA", "Alle Dta-Dateien", "250 x", true},
+    {"DNLA", "\\Alle Dta-Dateien", "250", true},
+    {"DNLA", ".\\Files\\T\\u\\B.DTA", "250 x", false},
+    {"DNLA", ".\\Files\\T\\u\\xAlle Dta-Dateien", "250 x", false},
+    {"DNLA", "Alle Dta-Dateien ", "250 x", false},
+    {"DNLA", ".\\Files\\T\\u\\Alle Dta-Dateien", "550 x", false},
+    {"DNLA", nullptr, "250 x", false},
+    {"UPL", "f", "Datei \"x\" erfolgreich gespeichert", true},
+    {"UPL", "f", "Datei \"\" erfolgreich gespeichert", true},
+    {"UPL", "f", "Datei \"Müller\" erfolgreich gespeichert", true},
+    {"UPL", "f", "Datei \" erfolgreich gespeichert", false},
+    {"UPL", "f", "Datei \"x\" erfolgreich gespeichert.", false},
+    {"UPL", "f", "250 ok", false},
+    {"dnl", "f", "250 ok", false},
+    {"DNL ", "f", "250 ok", false},
+    {"ABC", "f", "250 ok", false},
+};
+constexpr int kOutcomeCaseCount = sizeof kOutcomeCases / sizeof kOutcomeCases[0];
+
+std::string Quoted(const char* text) {
+  return text == nullptr ? "NULL" : std::string("'") + text + "'";
+}
+
+std::string CaseTerminal(int i) {
+  char name[8];
+  std::snprintf(name, sizeof name, "R%02d", i + 1);
+  return name;
+}
+
+// The success that ends each terminal's case today, of the case's type
+// where it is one of the page's (type, file; status).
+std::pair<std::string, std::string> TodaysSuccess(const OutcomeCase& c) {
+  const std::string type = c.type;
+  if (type == "UPL") return {"'UPL', 'f'", "'Datei \"f\" erfolgreich gespeichert'"};
+  if (type == "DNLA") return {"'DNLA', 'Alle Dta-Dateien'", "'250 ok'"};
+  return {"'DNL', 'f'", "'250 ok'"};
+}
+
+}  // namespace
+
+std::string OutcomeRowsSql(std::string (*stamp)(int daysBack, int second)) {
+  std::string sql = "INSERT INTO O2008TRANSPROT VALUES ";
+  for (int i = 0; i < kOutcomeCaseCount; ++i) {
+    const OutcomeCase& c = kOutcomeCases[i];
+    sql += (i == 0 ? "(" : ",(") + stamp(1, i) + ", 'u', " + Quoted(c.type) + ", " +
+           Quoted(c.file) + ", '" + CaseTerminal(i) + "', " + Quoted(c.status) + ")";
+    const auto success = TodaysSuccess(c);
+    sql += ",(" + stamp(0, i) + ", 'u', " + success.first + ", '" + CaseTerminal(i) + "', " +
+           success.second + ")";
+  }
+  return sql;
+}
+
+void CheckOutcomeReport(const ProcessResult& report, const std::string& htmlPath) {
+  ASSERT_EQ(report.exitCode, 0) << report.errors;
+  std::vector<std::string> failing;  // newest first
+  for (int i = kOutcomeCaseCount - 1; i >= 0; --i) {
+    if (!kOutcomeCases[i].success) failing.push_back(CaseTerminal(i));
+  }
+  const int failures = static_cast<int>(failing.size());
+  EXPECT_NE(report.output.find("(" + std::to_string(2 * kOutcomeCaseCount) + " Übertragungen, " +
+                               std::to_string(failures) + " fehlgeschlagen)"),
+            std::string::npos)
+      << report.output;
+  const std::string dom = DumpDom(htmlPath);
+  const std::vector<std::string> days = AttributeValues(dom, "data-day");
+  const std::vector<std::string> successes = AttributeValues(dom, "data-successes");
+  const std::vector<std::string> dayFailures = AttributeValues(dom, "data-failures");
+  ASSERT_EQ(days.size(), 7u);
+  ASSERT_EQ(successes.size(), 7u);
+  ASSERT_EQ(dayFailures.size(), 7u);
+  EXPECT_EQ(successes[5], std::to_string(kOutcomeCaseCount - failures)) << days[5];
+  EXPECT_EQ(dayFailures[5], std::to_string(failures)) << days[5];
+  EXPECT_EQ(successes[6], std::to_string(kOutcomeCaseCount)) << days[6];
+  std::vector<std::string> shown;
+  for (const std::vector<std::string>& row : FailureRows(dom)) {
+    if (row.size() > 1) shown.push_back(row[1]);
+  }
+  EXPECT_EQ(shown, failing);
+  // Every terminal ends with its success today.
+  const std::vector<std::string> inRow = AttributeValues(dom, "data-failures-in-row");
+  EXPECT_EQ(inRow, std::vector<std::string>(kOutcomeCaseCount, "0"));
 }

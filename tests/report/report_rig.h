@@ -63,4 +63,22 @@ std::vector<std::vector<std::string>> FailureRows(const std::string& dom);
 // sums, the failures newest first, the hostile text shown as text.
 void CheckScenarioPage(const std::string& dom, const ScenarioTerminals& terminals);
 
+// The edges of the success rule, each case a row of its own terminal
+// ("R01", "R02", ...) yesterday, the terminal's success of the same type
+// today: the report that counts in the database (PostgreSQL) and the one
+// that counts in the program (SQLite) must tell them apart alike. When
+// stamp(daysBack, second) gives the database's expression for a time of a
+// day, returns the INSERT of every row.
+struct OutcomeCase {
+  const char* type;
+  const char* file;
+  const char* status;  // nullptr: NULL
+  bool success;
+};
+std::string OutcomeRowsSql(std::string (*stamp)(int daysBack, int second));
+// Checks the report of those rows (run with the default period): the
+// totals, yesterday's bar and the failures, newest first, of the cases the
+// rule calls failures.
+void CheckOutcomeReport(const ProcessResult& report, const std::string& htmlPath);
+
 #endif  // DATENSCHLEUSE_TESTS_REPORT_REPORT_RIG_H

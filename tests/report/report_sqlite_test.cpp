@@ -163,6 +163,19 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   EXPECT_LE(width, 1000);
 }
 
+TEST(ReportSqlite, TheEdgesOfTheSuccessRuleCountAsOnPostgres) {
+  RunTree tree;
+  tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
+                            std::string(kCreateLog) + OutcomeRowsSql([](int daysBack, int second) {
+                              return "datetime(date('now', 'localtime', '-" +
+                                     std::to_string(daysBack) + " days'), '+" +
+                                     std::to_string(second) + " seconds')";
+                            })));
+  const std::string page = tree.root.File("report.html");
+  CheckOutcomeReport(RunReport(tree, {"--out", page}), page);
+}
+
 TEST(ReportSqlite, WithoutMemoryItEndsWithOneAndTheOldPageStays) {
 #if defined(DS_SANITIZED)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";

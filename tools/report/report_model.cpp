@@ -141,6 +141,75 @@ void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
   }
 }
 
+void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count) {
+  builder.counted = true;
+  const long failures = count.transfers - count.successes;
+  if (!count.terminalGroup) {
+    // Days after the period (in the rows dated ahead) are not in the chart.
+    auto day = std::lower_bound(
+        builder.days.begin(), builder.days.end(), count.day,
+        [](const DayCount& a, std::string_view b) { return std::string_view(a.day) < b; });
+    if (day == builder.days.end() || day->day != count.day) return;
+    day->successes += static_cast<int>(count.successes);
+    day->failures += static_cast<int>(failures);
+    builder.transferCount += count.transfers;
+    builder.failureCount += failures;
+    return;
+  }
+  if (count.lastTransfer.substr(0, 10) > builder.lastDay) {
+    builder.laterCount += count.transfers;
+    builder.laterTerminals.emplace(count.terminal);
+    return;
+  }
+  ReportBuilder::Terminal& terminal = builder.terminals[std::string(count.terminal)];
+  terminal.transfers += count.transfers;
+  terminal.failures += failures;
+  terminal.lastTransfer = std::max(terminal.lastTransfer, std::string(count.lastTransfer));
+  terminal.lastSuccess = std::max(terminal.lastSuccess, std::string(count.lastSuccess));
+  for (std::size_t i = 0; i < kReportTypes.size() && i < count.lastOfType.size(); ++i) {
+    terminal.lastOfTypeTime[i] =
+        std::max(terminal.lastOfTypeTime[i], std::string(count.lastOfType[i]));
+  }
+}
+
+TransferLogNeed NextTransferLogNeed(const ReportBuilder& builder) {
+  TransferLogNeed need;
+  need.failures = static_cast<std::size_t>(kFailuresShownLimit) - builder.failures.size();
+  for (const auto& entry : builder.terminals) {
+    const ReportBuilder::Terminal& t = entry.second;
+    bool open = !t.lastSuccess.empty() && !t.successSeen;
+    for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
+      open = open || (!t.lastOfTypeTime[i].empty() && t.lastOfType[i].trsDat.empty());
+    }
+    if (open) {
+      need.rows = true;
+      break;
+    }
+  }
+  return need;
+}
+
+void AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
+  const bool success = IsSuccessfulTransfer(row.trsTyp, row.trsFile, row.trsSta);
+  if (!success && builder.failures.size() < static_cast<std::size_t>(kFailuresShownLimit)) {
+    builder.failures.emplace_back();
+    Keep(builder.failures.back(), row, false);
+  }
+  const auto found = builder.terminals.find(std::string(row.trsTrm));
+  if (found == builder.terminals.end()) return;
+  ReportBuilder::Terminal& terminal = found->second;
+  const int type = TypeIndex(row.trsTyp);
+  if (type >= 0 && terminal.lastOfType[static_cast<std::size_t>(type)].trsDat.empty()) {
+    Keep(terminal.lastOfType[static_cast<std::size_t>(type)], row, success);
+  }
+  if (terminal.successSeen) return;
+  if (success) {
+    terminal.successSeen = true;
+  } else {
+    ++terminal.failuresInRow;
+  }
+}
+
 TransferReport FinishTransferReport(const ReportBuilder& builder) {
   TransferReport report;
   report.days = builder.days;
@@ -155,16 +224,20 @@ TransferReport FinishTransferReport(const ReportBuilder& builder) {
     }
     summary.lastTransfer = t.lastTransfer;
     summary.lastSuccess = t.lastSuccess;
-    summary.failuresInRow = t.failuresInRow;
+    // Counted: no success in the period makes every failure one in a row.
+    summary.failuresInRow =
+        builder.counted && t.lastSuccess.empty() ? static_cast<int>(t.failures) : t.failuresInRow;
     summary.transfers = t.transfers;
     summary.failures = t.failures;
     report.terminals.push_back(std::move(summary));
   }
   std::stable_sort(report.terminals.begin(), report.terminals.end(), TerminalOrder);
-  // Newest first: backwards from the one written last.
+  // Newest first: as they came when counted, else backwards from the one
+  // written last.
   const std::size_t kept = builder.failures.size();
   for (std::size_t i = 0; i < kept; ++i) {
-    report.failures.push_back(Shown(builder.failures[(builder.nextFailure + kept - 1 - i) % kept]));
+    report.failures.push_back(
+        Shown(builder.failures[builder.counted ? i : (builder.nextFailure + kept - 1 - i) % kept]));
   }
   report.laterCount = builder.laterCount;
   for (const std::string& name : builder.laterTerminals) {

@@ -71,14 +71,22 @@ struct KeptRow {
   bool success = false;
 };
 
-// The report in the making: raw rows go in one at a time, oldest first.
+// The report in the making, in one of two ways: raw rows go in one at a
+// time, oldest first (AddTransferLogRow); or the database's counts go in
+// first (AddTransferLogCount), then the rows they leave open, newest first
+// (AddNewerTransferLogRow), as long as NextTransferLogNeed asks for them.
 struct ReportBuilder {
   struct Terminal {
     std::array<KeptRow, kReportTypes.size()> lastOfType;
     std::string lastTransfer, lastSuccess;
     int failuresInRow = 0;
     long transfers = 0, failures = 0;
+    // From the counts: the time of its newest row of each type, and whether
+    // the rows newest first have reached its last success.
+    std::array<std::string, kReportTypes.size()> lastOfTypeTime;
+    bool successSeen = false;
   };
+  bool counted = false;  // the counts' way
   std::string firstDay, lastDay;
   std::unordered_map<std::string, Terminal> terminals;  // by the stored name's bytes
   std::vector<DayCount> days;
@@ -96,6 +104,15 @@ void StartTransferReport(ReportBuilder& builder, const std::string& firstDay,
                          const std::string& lastDay);
 // Counts one row; rows must come oldest first.
 void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
+// Counts one group of the database's counts: a day's, or a terminal's in a
+// chunk (a terminal's after the period: the rows dated ahead).
+void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count);
+// What the report still needs after the counts and the rows so far: the
+// rows of the next older day while a terminal's newest row of a type or its
+// failures in a row are not known; otherwise the failures it still shows.
+TransferLogNeed NextTransferLogNeed(const ReportBuilder& builder);
+// Takes one row of a day the counts left open; rows come newest first.
+void AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
 // The report of the rows counted.
 TransferReport FinishTransferReport(const ReportBuilder& builder);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/sql_status.h"
+#include "tools/report/transfer_outcome.h"
 
 namespace {
 
@@ -29,12 +30,27 @@ int ReadTransferReport(const TransferLogSource& source, const std::string& first
   // The reader catches a lack of memory in the rows' handling itself; this
   // catches it in what comes before and after.
   try {
-    const TransferLogQuery query{DayBounds(firstDay, today), terminal};
+    TransferLogCountQuery counting;
+    counting.rows = {DayBounds(firstDay, today), terminal};
+    counting.successSql = SuccessfulTransferSql();
+    counting.types.assign(kReportTypes.begin(), kReportTypes.end());
     ReportBuilder builder;
     StartTransferReport(builder, firstDay, today);
-    const int status = ReadTransferLog(
-        source, query, [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); },
-        reading, message);
+    int status = ReadTransferLogCounts(
+        source, counting,
+        [&builder](const TransferLogCount& count) { AddTransferLogCount(builder, count); },
+        [&builder] { return NextTransferLogNeed(builder); },
+        [&builder](const TransferLogRow& row) { AddNewerTransferLogRow(builder, row); }, reading,
+        message);
+    // Where the database would count no faster, the rows come and the
+    // program counts.
+    if (status == kTransferLogCountsUnsupported) {
+      StartTransferReport(builder, firstDay, today);
+      status = ReadTransferLog(
+          source, counting.rows,
+          [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); }, reading,
+          message);
+    }
     if (status != 0) return status;
     report = FinishTransferReport(builder);
     return 0;

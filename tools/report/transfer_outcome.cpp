@@ -70,6 +70,40 @@ bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::str
 
 namespace {
 
+// text as an SQL string literal.
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    literal += c;
+    if (c == '\'') literal += c;
+  }
+  return literal + "'";
+}
+
+// text as a LIKE pattern that matches it alone (backslash escapes).
+std::string LikeText(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
+
+std::string SuccessfulTransferSql() {
+  const std::string done = "TrsSta LIKE " + SqlLiteral(LikeText(kDownloadDoneCode) + "%");
+  return "CASE WHEN (TrsTyp = 'DNL' AND " + done + ") OR (TrsTyp = 'DNLA' AND " + done +
+         " AND (TrsFile = " + SqlLiteral(kAllFilesText) + " OR TrsFile LIKE " +
+         SqlLiteral("%" + LikeText("\\" + std::string(kAllFilesText))) +
+         ")) OR (TrsTyp = 'UPL' AND TrsSta LIKE " +
+         SqlLiteral(LikeText(kUploadDoneStart) + "%" + LikeText(kUploadDoneEnd)) +
+         ") THEN 1 ELSE 0 END";
+}
+
+namespace {
+
 // Whether code point value is a format character: invisible, and for the
 // direction marks, overrides and isolates able to reorder what follows.
 bool IsFormatCharacter(unsigned long value) {

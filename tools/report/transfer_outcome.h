@@ -33,6 +33,15 @@ inline constexpr char kSuccessRuleText[] =
 // records a success.
 bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::string_view status);
 
+// The same rule as an SQL expression over the columns TrsTyp, TrsFile and
+// TrsSta: 1 for a success, 0 otherwise (a NULL column included), so
+// PostgreSQL can count the outcomes itself. LIKE with its default escape
+// (backslash) is case-sensitive there and, every text the rule compares
+// being ASCII, agrees with the byte comparisons above; it costs half of
+// what substr and length cost, which count characters. (SQLite's LIKE
+// ignores case: the rows of an SQLite log are counted by the program.)
+std::string SuccessfulTransferSql();
+
 // A stored text as UTF-8: a text that is valid UTF-8 is taken as it is (rows
 // written as UTF-8), any other is read as Windows-1252 (older rows). What a
 // reader could not see is made visible, each kind distinct: a control byte
