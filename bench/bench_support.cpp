@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #ifndef DS_INI_PROGRAM
@@ -73,4 +74,16 @@ std::string LoadText() {
   std::snprintf(text, sizeof text, "load average at the end: %.2f %.2f %.2f on %ld CPUs", load[0],
                 load[1], load[2], ::sysconf(_SC_NPROCESSORS_ONLN));
   return text;
+}
+
+std::map<std::string, std::string> ReadClientEnv(const std::string& path) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t equals = line.find("='");
+    if (equals == std::string::npos || line.back() != '\'') continue;
+    values[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
+  }
+  return values;
 }

@@ -6,6 +6,7 @@
 #define DATENSCHLEUSE_BENCH_BENCH_SUPPORT_H
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ TimedRun RunTimed(const std::string& program, const std::vector<std::string>& ar
 // The median of samples (the mean of the middle two for an even count); 0
 // for none.
 double Median(std::vector<double> samples);
+
+// The KEY='value' lines of the PostgreSQL test server's client.env
+// (scripts/postgres-test-server.sh) by KEY; empty when it cannot be read.
+std::map<std::string, std::string> ReadClientEnv(const std::string& path);
 
 // The machine's load average and CPU count, for the closing line.
 std::string LoadText();

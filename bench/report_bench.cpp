@@ -68,18 +68,6 @@ std::string PostgresFill() {
          std::to_string(kRows - 1) + ") AS i";
 }
 
-std::map<std::string, std::string> ReadClientEnv(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t equals = line.find("='");
-    if (equals == std::string::npos || line.back() != '\'') continue;
-    values[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
-  }
-  return values;
-}
-
 // The first day of a report of days days, by this machine's clock.
 std::string FirstDay(int days) {
   const ProcessResult result =

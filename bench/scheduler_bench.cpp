@@ -176,19 +176,6 @@ long long SqliteRows(const std::string& path) {
   return rows;
 }
 
-// KEY='value' lines of the server script's client.env as NAME=VALUE entries.
-std::map<std::string, std::string> ReadClientEnv(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t equals = line.find("='");
-    if (equals == std::string::npos || line.back() != '\'') continue;
-    values[line.substr(0, equals)] = line.substr(equals + 2, line.size() - equals - 3);
-  }
-  return values;
-}
-
 std::map<std::string, Outcome> outcomes;
 std::map<std::string, long long> rowCounts;
 
