@@ -102,3 +102,12 @@ std::vector<std::string> TranslateStatement(const SqlDialect& dialect,
   }
   return {WithCurrentDateTime(oracleStatement, dialect.currentDateTime)};
 }
+
+std::string SqlLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    literal += c;
+    if (c == '\'') literal += c;
+  }
+  return literal + "'";
+}

@@ -42,4 +42,8 @@ const SqlDialect& FindDialect(std::string_view dbmsName);
 std::vector<std::string> TranslateStatement(const SqlDialect& dialect,
                                             std::string_view oracleStatement);
 
+// text as an SQL string literal: in single quotes, each quote doubled (no
+// other character is special in standard SQL).
+std::string SqlLiteral(std::string_view text);
+
 #endif  // DATENSCHLEUSE_DB_SQL_DIALECTS_H

@@ -316,16 +316,6 @@ namespace {
 // the chunk bounds only what one statement reads and the driver holds.
 constexpr std::size_t kDaysPerCount = 31;
 
-// A text as an SQL string literal.
-std::string Literal(std::string_view text) {
-  std::string literal = "'";
-  for (const char c : text) {
-    literal += c;
-    if (c == '\'') literal += c;
-  }
-  return literal + "'";
-}
-
 // Counts by day and by terminal in one pass (grouping sets): per group the
 // rows, the successes, the newest row, success and row of each type.
 std::string CountSelect(const TransferLogCountQuery& query, bool withUntil) {
@@ -334,7 +324,7 @@ std::string CountSelect(const TransferLogCountQuery& query, bool withUntil) {
       "max(TrsDat), "
       "max(TrsDat) FILTER (WHERE ok = 1)";
   for (const std::string& type : query.types) {
-    text += ", max(TrsDat) FILTER (WHERE TrsTyp = " + Literal(type) + ")";
+    text += ", max(TrsDat) FILTER (WHERE TrsTyp = " + SqlLiteral(type) + ")";
   }
   text += " FROM (SELECT CAST(TrsDat AS date) AS day, TrsTrm, TrsTyp, TrsDat, " + query.successSql +
           " AS ok FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";

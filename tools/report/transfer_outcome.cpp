@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "db/sql_dialects.h"
 #include "platform/cp1252.h"
 
 namespace {
@@ -69,16 +70,6 @@ bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::str
 }
 
 namespace {
-
-// text as an SQL string literal.
-std::string SqlLiteral(std::string_view text) {
-  std::string literal = "'";
-  for (const char c : text) {
-    literal += c;
-    if (c == '\'') literal += c;
-  }
-  return literal + "'";
-}
 
 // text as a LIKE pattern that matches it alone (backslash escapes).
 std::string LikeText(std::string_view text) {
