@@ -278,7 +278,7 @@ std::string Quoted(const char* text) {
 }
 
 std::string CaseTerminal(int i) {
-  char name[8];
+  char name[16];  // room for any int, as the compiler checks
   std::snprintf(name, sizeof name, "R%02d", i + 1);
   return name;
 }
