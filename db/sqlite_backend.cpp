@@ -7,25 +7,28 @@
 #include "db/sql_dialects.h"
 #include "db/sql_runtime.h"
 #include "db/sql_status.h"
+#include "db/transfer_log_day_counts.h"
 #include "platform/cp1252.h"
 
 namespace {
 
 // A new log gets the table and, with it, the index on TrsDat through which
-// the report reads a period in short chunks. Both in one transaction, so no
-// log is left with the table alone. An existing log is left as it is:
-// indexing millions of rows would hold the runs beside it out for seconds
-// (docs/database.md gives the statement for an operator to run). Older
-// versions of the tool open an indexed file as before.
+// the report reads a period in short chunks, and the day counts the report
+// counts a period from (db/transfer_log_day_counts.h). All in one
+// transaction, so no log is left with the table alone. An existing log is
+// left as it is: indexing or counting millions of rows would hold the runs
+// beside it out for seconds (docs/database.md gives the statements for an
+// operator to run). Older versions of the tool open such a file as before.
 constexpr char kTableExists[] =
     "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'O2008TRANSPROT' COLLATE NOCASE";
-constexpr char kCreateTable[] =
-    "BEGIN;"
-    "CREATE TABLE IF NOT EXISTS O2008TRANSPROT ("
-    "TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp VARCHAR(50), TrsFile VARCHAR(255), "
-    "TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
-    "CREATE INDEX IF NOT EXISTS O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);"
-    "COMMIT";
+std::string CreateTableSql() {
+  return "BEGIN;"
+         "CREATE TABLE IF NOT EXISTS O2008TRANSPROT ("
+         "TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp VARCHAR(50), TrsFile VARCHAR(255), "
+         "TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+         "CREATE INDEX IF NOT EXISTS O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);" +
+         DayCountsSetupSql(DayCountsDatabase::kSqlite) + "COMMIT";
+}
 // Concurrent runs that log into the same file wait for each other this long.
 constexpr int kBusyTimeoutMs = 10000;
 
@@ -84,7 +87,7 @@ class SqliteBackend final : public SqlBackend {
     sqlite3_finalize(exists);
     if (code != SQLITE_ROW && code != SQLITE_DONE) return Status(code);
     if (code == SQLITE_DONE) {
-      const int status = Run(kCreateTable);
+      const int status = Run(CreateTableSql());
       if (status != 0) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return status;

@@ -4,12 +4,14 @@
 // lock outlives a chunk, and the driver holds one chunk's rows at most.
 //
 // On PostgreSQL the server counts: handing every row to the program through
-// the driver costs some thirty times the server's own pass over them, while
-// its grouping by hash costs about that pass. So the period is counted by
-// day and by terminal in a few statements, and only the rows the page shows
-// (each terminal's newest rows, the newest failures) come over.
+// the driver costs some thirty times the server's own pass over them. The
+// period's groups come from the day counts (db/transfer_log_day_counts.h)
+// or, where the log keeps none, from the server's grouping of its rows; only
+// the rows the page shows (the newest failures, each terminal's newest rows)
+// come over.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "db/sql_dialects.h"
 #include "db/sql_status.h"
 #include "db/transfer_log_reader.h"
+#include "db/transfer_outcome.h"
 #include "platform/odbc.h"
 
 namespace {
@@ -191,9 +194,9 @@ bool TextColumn(SQLHSTMT statement, SQLUSMALLINT column, std::string& value) {
   }
 }
 
-// Hands every row of the executed statement to visit; false on an error.
-// The texts live in buffers that each row reuses.
-bool FetchRows(SQLHSTMT statement, const TransferLogVisitor& visit) {
+// Hands the rows of the executed statement to take while it returns true;
+// false on an error. The texts live in buffers that each row reuses.
+bool FetchRows(SQLHSTMT statement, const std::function<bool(const TransferLogRow&)>& take) {
   std::string texts[5];
   char stampText[32];
   SQLRETURN code;
@@ -207,7 +210,9 @@ bool FetchRows(SQLHSTMT statement, const TransferLogVisitor& visit) {
     for (SQLUSMALLINT i = 0; i < 5; ++i) {
       if (!TextColumn(statement, static_cast<SQLUSMALLINT>(i + 2), texts[i])) return false;
     }
-    visit({StampText(stamp, stampText), texts[0], texts[1], texts[2], texts[3], texts[4]});
+    if (!take({StampText(stamp, stampText), texts[0], texts[1], texts[2], texts[3], texts[4]})) {
+      return true;
+    }
   }
   return code == SQL_NO_DATA;
 }
@@ -271,7 +276,11 @@ int StartRange(const TransferLogQuery& query, RangeParameters& p, std::string& m
 // transaction; 0 or the status.
 int RunRange(OdbcHandles& h, SQLHSTMT statement, const TransferLogVisitor& visit,
              TransferLogReading& reading, std::string& message) {
-  if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchRows(statement, visit)) {
+  const auto all = [&visit](const TransferLogRow& row) {
+    visit(row);
+    return true;
+  };
+  if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchRows(statement, all)) {
     return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
   }
   SQLFreeStmt(statement, SQL_CLOSE);
@@ -311,91 +320,118 @@ int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery&
 
 namespace {
 
-// Days counted in one statement: a handful of statements for a year, each
-// over a month of rows. A reader never holds a writer out on PostgreSQL, so
-// the chunk bounds only what one statement reads and the driver holds.
+// Days counted in one statement: a handful of statements for a year. A
+// reader never holds a writer out on PostgreSQL, so the chunk bounds only
+// what one statement reads and the driver holds.
 constexpr std::size_t kDaysPerCount = 31;
 
-// Counts by day and by terminal in one pass (grouping sets): per group the
-// rows, the successes, the newest row, success and row of each type.
-std::string CountSelect(const TransferLogCountQuery& query, bool withUntil) {
-  std::string text =
-      "SELECT GROUPING(TrsTrm), to_char(day, 'YYYY-MM-DD'), TrsTrm, count(*), sum(ok), "
-      "max(TrsDat), "
-      "max(TrsDat) FILTER (WHERE ok = 1)";
-  for (const std::string& type : query.types) {
-    text += ", max(TrsDat) FILTER (WHERE TrsTyp = " + SqlLiteral(type) + ")";
-  }
-  text += " FROM (SELECT CAST(TrsDat AS date) AS day, TrsTrm, TrsTyp, TrsDat, " + query.successSql +
-          " AS ok FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
-  if (withUntil) text += kUntil;
-  if (!query.rows.terminal.empty()) text += kTerminal;
-  return text + ") AS r GROUP BY GROUPING SETS ((day), (TrsTrm))";
-}
+// Whether the day counts are kept and this session may read them.
+constexpr char kPostgresDayCounts[] =
+    "SELECT count(*) FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
+    "t.tgrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+    "'kvsystem' AND c.relname = 'o2008transprot' AND t.tgname = 'o2008transtag_zaehlen' AND "
+    "t.tgenabled <> 'D' AND to_regclass('kvsystem.o2008transtag') IS NOT NULL AND "
+    "has_table_privilege('kvsystem.o2008transtag', 'SELECT')";
 
-// One timestamp column of the current row as text; empty for NULL. False
-// on an error.
-bool StampColumn(SQLHSTMT statement, SQLUSMALLINT column, std::string& value) {
-  SQL_TIMESTAMP_STRUCT stamp{};
-  SQLLEN length = 0;
-  if (!SQL_SUCCEEDED(
-          SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &length))) {
-    return false;
+// The groups of a chunk, from the day counts or, where there are none,
+// counted from the rows by the server (grouping by hash, about the cost of
+// its own pass over them), the oldest day first.
+std::string CountSelect(const TransferLogQuery& query, bool kept, bool withUntil) {
+  std::string text;
+  if (kept) {
+    text =
+        "SELECT to_char(TagDat, 'YYYY-MM-DD'), TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl "
+        "FROM KVSYSTEM.O2008TRANSTAG WHERE TagDat >= ?";
+    if (withUntil) text += " AND TagDat < ?";
+    if (!query.terminal.empty()) text += " AND TagTrm = ?";
+    return text + " ORDER BY TagDat";
   }
-  char text[32];
-  value = length == SQL_NULL_DATA ? std::string_view() : StampText(stamp, text);
-  return true;
+  text =
+      "SELECT to_char(CAST(TrsDat AS date), 'YYYY-MM-DD'), coalesce(TrsTrm, ''), count(*), "
+      "sum(" +
+      SuccessfulTransferSql(SqlPatternMatch::kLike) + ")";
+  for (const std::string_view type : kCountedTypes) {
+    text += ", count(*) FILTER (WHERE TrsTyp = " + SqlLiteral(type) + ")";
+  }
+  text += " FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
+  if (withUntil) text += kUntil;
+  if (!query.terminal.empty()) text += kTerminal;
+  return text + " GROUP BY 1, 2 ORDER BY 1";
 }
 
 // Hands every group of the executed count statement to count; false on an
 // error.
-bool FetchCounts(SQLHSTMT statement, std::size_t types, const TransferLogCountVisitor& count) {
-  // Day, terminal, last row, last success, then one per type.
-  std::vector<std::string> texts(4 + types);
+bool FetchCounts(SQLHSTMT statement, const TransferLogCountVisitor& count) {
+  std::string day, terminal;
   TransferLogCount group;
-  group.lastOfType.resize(types);
   SQLRETURN code;
   while (SQL_SUCCEEDED(code = SQLFetch(statement))) {
-    SQLINTEGER terminalGrouped = 0;
-    SQLBIGINT numbers[2] = {};
-    SQLLEN length = 0;
-    bool ok = SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &terminalGrouped,
-                                       sizeof terminalGrouped, &length)) &&
-              TextColumn(statement, 2, texts[0]) && TextColumn(statement, 3, texts[1]);
-    for (SQLUSMALLINT i = 0; ok && i < 2; ++i) {
-      ok = SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(4 + i), SQL_C_SBIGINT,
+    SQLBIGINT numbers[2 + kCountedTypes.size()] = {};
+    bool ok = TextColumn(statement, 1, day) && TextColumn(statement, 2, terminal);
+    for (SQLUSMALLINT i = 0; ok && i < std::size(numbers); ++i) {
+      SQLLEN length = 0;
+      ok = SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(3 + i), SQL_C_SBIGINT,
                                     &numbers[i], sizeof numbers[i], &length));
     }
-    for (std::size_t i = 2; ok && i < texts.size(); ++i) {
-      ok = StampColumn(statement, static_cast<SQLUSMALLINT>(4 + i), texts[i]);
-    }
     if (!ok) return false;
-    // GROUPING(TrsTrm) is 1 where the terminal was summed away: a day.
-    group.terminalGroup = terminalGrouped == 0;
-    group.day = group.terminalGroup ? std::string_view() : std::string_view(texts[0]);
-    group.terminal = group.terminalGroup ? std::string_view(texts[1]) : std::string_view();
+    group.day = day;
+    group.terminal = terminal;
     group.transfers = static_cast<long>(numbers[0]);
     group.successes = static_cast<long>(numbers[1]);
-    group.lastTransfer = texts[2];
-    group.lastSuccess = texts[3];
-    for (std::size_t i = 0; i < types; ++i) group.lastOfType[i] = texts[4 + i];
+    for (std::size_t i = 0; i < kCountedTypes.size(); ++i) {
+      group.ofType[i] = static_cast<long>(numbers[2 + i]);
+    }
     count(group);
   }
   return code == SQL_NO_DATA;
 }
 
+// Whether the day counts are kept and readable.
+bool DayCountsKept(OdbcHandles& h) {
+  std::string query = kPostgresDayCounts;
+  SQLINTEGER kept = 0;
+  SQLLEN length = 0;
+  if (SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(query), SQL_NTS)) &&
+      SQL_SUCCEEDED(SQLFetch(h.statement))) {
+    SQLGetData(h.statement, 1, SQL_C_SLONG, &kept, sizeof kept, &length);
+  }
+  SQLFreeStmt(h.statement, SQL_CLOSE);
+  SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
+  return kept > 0;
+}
+
+// Executes statement with visit taking its rows newest first, then ends
+// the read transaction; 0 or the status.
+int RunNewest(OdbcHandles& h, SQLHSTMT statement, bool failures,
+              const TransferLogNewerVisitor& visit, TransferLogReading& reading,
+              std::string& message) {
+  // A day's rows stop where the caller wants no more of them.
+  const auto take = [&visit, failures](const TransferLogRow& row) {
+    return visit(row, failures) || failures;
+  };
+  if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchRows(statement, take)) {
+    return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
+  return 0;
+}
+
 }  // namespace
 
-int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogCountQuery& query,
+int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogQuery& query,
                               const TransferLogCountVisitor& count,
-                              const TransferLogNeedQuestion& need, const TransferLogVisitor& visit,
-                              TransferLogReading& reading, std::string& message) {
+                              const TransferLogNeedQuestion& need,
+                              const TransferLogNewerVisitor& visit, TransferLogReading& reading,
+                              std::string& message) {
   OdbcHandles h;
   int status = Connect(h, source, reading, message);
   if (status != 0) return status;
   // Other servers count as the program would: it reads their rows.
   if (!h.postgres) return kTransferLogCountsUnsupported;
   reading.indexed = ServerIndexed(h);
+  const bool kept = DayCountsKept(h);
+  reading.dayCountsMissing = !kept;
   std::string hashMemory = kPostgresHashMemory;
   if (!SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(hashMemory), SQL_NTS))) {
     return Diagnostic(SQL_HANDLE_STMT, h.statement, h.oracleStatus, reading, message);
@@ -409,36 +445,38 @@ int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLog
   }
 
   RangeParameters p;
-  status = StartRange(query.rows, p, message);
+  status = StartRange(query, p, message);
   if (status != 0) return status;
   const std::string filter = p.terminal.empty() ? "" : kTerminal;
-  const std::string newestFirst = std::string(kSelect) + kUntil + filter;
-  status = PrepareRange(h, h.statement, CountSelect(query, true), true, false, p, reading, message);
+  const std::string range = std::string(kSelect) + kUntil + filter;
+  status = PrepareRange(h, h.statement, CountSelect(query, kept, true), true, false, p, reading,
+                        message);
   if (status == 0) {
-    status = PrepareRange(h, h.rest, CountSelect(query, false), false, false, p, reading, message);
+    status =
+        PrepareRange(h, h.rest, CountSelect(query, kept, false), false, false, p, reading, message);
   }
   if (status == 0) {
-    status = PrepareRange(h, h.dayRows, newestFirst + " ORDER BY TrsDat DESC", true, false, p,
-                          reading, message);
+    status = PrepareRange(h, h.dayRows, range + " ORDER BY TrsDat DESC", true, false, p, reading,
+                          message);
   }
   if (status == 0) {
-    status = PrepareRange(
-        h, h.dayFailures,
-        newestFirst + " AND (" + query.successSql + ") = 0 ORDER BY TrsDat DESC LIMIT ?", true,
-        true, p, reading, message);
+    // Word for word the condition of the index over the failures.
+    status = PrepareRange(h, h.dayFailures,
+                          range + " AND " + FailureConditionSql(DayCountsDatabase::kPostgres) +
+                              " ORDER BY TrsDat DESC LIMIT ?",
+                          true, true, p, reading, message);
   }
   if (status != 0) return status;
 
-  // The counts: the period's days in chunks, then the rows dated after it.
-  const std::vector<std::string>& bounds = query.rows.bounds;
+  // The counts: the period's days in chunks, then the days after it.
+  const std::vector<std::string>& bounds = query.bounds;
   const std::size_t days = bounds.size() - 1;
   for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
     const bool last = i == days;
     ParseStamp(bounds[i], p.from);
     if (!last) ParseStamp(bounds[std::min(i + kDaysPerCount, days)], p.until);
     const SQLHSTMT statement = last ? h.rest : h.statement;
-    if (!SQL_SUCCEEDED(SQLExecute(statement)) ||
-        !FetchCounts(statement, query.types.size(), count)) {
+    if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchCounts(statement, count)) {
       return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
     }
     SQLFreeStmt(statement, SQL_CLOSE);
@@ -446,14 +484,19 @@ int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLog
     if (last) break;
   }
 
-  // The rows the caller still needs, a day at a time, newest first.
-  for (std::size_t i = days; status == 0 && i-- > 0;) {
-    const TransferLogNeed wanted = need();
-    if (!wanted.rows && wanted.failures == 0) break;
-    ParseStamp(bounds[i], p.from);
-    ParseStamp(bounds[i + 1], p.until);
+  // The newest failures, then the days the caller names.
+  TransferLogNeed wanted = need();
+  if (wanted.failures > 0) {
+    if (!ParseStamp(wanted.failuresFrom + " 00:00:00", p.from)) ParseStamp(bounds[0], p.from);
+    ParseStamp(bounds.back(), p.until);
     p.limit = static_cast<SQLINTEGER>(std::min<std::size_t>(wanted.failures, 0x7FFFFFFF));
-    status = RunRange(h, wanted.rows ? h.dayRows : h.dayFailures, visit, reading, message);
+    status = RunNewest(h, h.dayFailures, true, visit, reading, message);
+    wanted = need();
+  }
+  for (; status == 0 && !wanted.day.empty(); wanted = need()) {
+    ParseStamp(wanted.day + " 00:00:00", p.from);
+    ParseStamp(NextDayStart(wanted.day, bounds), p.until);
+    status = RunNewest(h, h.dayRows, false, visit, reading, message);
   }
   return status;
 }

@@ -1,6 +1,7 @@
 // Reading the transfer log: the settings and the choice of the back end.
 #include "db/transfer_log_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,6 +30,12 @@ TransferLogSource ReadTransferLogSource(std::string_view settingsPath) {
   const std::size_t length = std::strlen(net8.entryValue);
   if (length >= 1 && length <= kDatabaseNameLimit) source.databaseName = net8.entryValue;
   return source;
+}
+
+std::string NextDayStart(std::string_view day, const std::vector<std::string>& bounds) {
+  const std::string start = std::string(day) + " 00:00:00";
+  auto next = std::upper_bound(bounds.begin(), bounds.end(), start);
+  return next == bounds.end() ? bounds.back() : *next;
 }
 
 int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& query,
@@ -61,18 +68,19 @@ int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& que
   }
 }
 
-int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogCountQuery& query,
+int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogQuery& query,
                           const TransferLogCountVisitor& count, const TransferLogNeedQuestion& need,
-                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          const TransferLogNewerVisitor& visit, TransferLogReading& reading,
                           std::string& message) {
   reading = TransferLogReading();
   message.clear();
   const std::string_view name = source.databaseName;
-  if (query.rows.bounds.empty() || name.empty() ||
-      name.substr(0, kSqliteNamePrefix.size()) == kSqliteNamePrefix) {
-    return kTransferLogCountsUnsupported;
-  }
+  if (query.bounds.empty() || name.empty()) return kTransferLogCountsUnsupported;
   try {
+    if (name.substr(0, kSqliteNamePrefix.size()) == kSqliteNamePrefix) {
+      return ReadTransferLogCountsSqlite(name.substr(kSqliteNamePrefix.size()), query, count, need,
+                                         visit, reading, message);
+    }
     return ReadTransferLogCountsOdbc(source, query, count, need, visit, reading, message);
   } catch (const std::bad_alloc&) {
     reading.outOfMemory = true;

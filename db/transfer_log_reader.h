@@ -8,10 +8,13 @@
 #ifndef DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H
 #define DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/transfer_log_day_counts.h"
 
 // One row, texts as the database hands them out: UTF-8 from PostgreSQL and
 // from newer SQLite files, possibly Windows-1252 from older rows (the reader
@@ -35,44 +38,39 @@ struct TransferLogQuery {
 struct TransferLogReading {
   bool indexed = true;       // false: no index on TrsDat, every chunk read the table
   bool outOfMemory = false;  // the failure was a lack of memory or temporary space
+  // The log could keep day counts (SQLite, PostgreSQL) but has none (or the
+  // reader may not read them), so its rows were counted.
+  bool dayCountsMissing = false;
 };
 
 // Takes one row; the rows come oldest first.
 using TransferLogVisitor = std::function<void(const TransferLogRow&)>;
 
-// The counting the database can do itself, where the back end lets it (see
-// ReadTransferLogCounts).
-struct TransferLogCountQuery {
-  TransferLogQuery rows;  // the chunks: one day each, the last from tomorrow on
-  // An SQL expression over the row's columns, 1 for a success, 0 otherwise.
-  std::string successSql;
-  // The transfer types whose last row each terminal's counts give the time of.
-  std::vector<std::string> types;
-};
-
-// The counts of a group of rows: of a day (terminal empty, terminalGroup
-// false) or of a terminal within one chunk (day empty). Times are
-// "YYYY-MM-DD HH:MM:SS", empty where no row had one; lastOfType follows
-// TransferLogCountQuery::types. Texts are borrowed like a row's.
+// One group of the day counts (db/transfer_log_day_counts.h): the rows of a
+// terminal on a day, its successes and its rows of each counted type
+// (kCountedTypes). Texts are borrowed like a row's.
 struct TransferLogCount {
-  bool terminalGroup = false;
-  std::string_view day;  // "YYYY-MM-DD"
-  std::string_view terminal;
+  std::string_view day;       // "YYYY-MM-DD"
+  std::string_view terminal;  // as stored
   long transfers = 0, successes = 0;
-  std::string_view lastTransfer, lastSuccess;
-  std::vector<std::string_view> lastOfType;
+  std::array<long, kCountedTypes.size()> ofType{};
 };
 
-// What the caller still needs after the counts, asked before each older day:
-// every row of the day, newest first; only its failures (at most `failures`);
-// or nothing more.
+// What the caller still needs after the counts: the newest `failures`
+// failures of the period, all of them dated on or after failuresFrom
+// ("YYYY-MM-DD"); then, asked again after each, the rows of one more day,
+// newest first (empty: none).
 struct TransferLogNeed {
-  bool rows = false;
   std::size_t failures = 0;
+  std::string failuresFrom;
+  std::string day;
 };
 
 using TransferLogCountVisitor = std::function<void(const TransferLogCount&)>;
 using TransferLogNeedQuestion = std::function<TransferLogNeed()>;
+// Takes a failure (failure true) or a row of the day asked for, newest
+// first; for a day's row, returns whether more of that day are wanted.
+using TransferLogNewerVisitor = std::function<bool(const TransferLogRow&, bool failure)>;
 
 // The credentials a run would use, read from the settings file with the
 // session's rules: user name and password cut to 199 characters, a database
@@ -91,18 +89,23 @@ int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& que
                     const TransferLogVisitor& visit, TransferLogReading& reading,
                     std::string& message);
 
-// Lets the database count the rows of query's chunks by day and by terminal
-// (the counts to count), then walks the period's days newest first, asking
-// need before each, and hands visit the rows or the failures of the day that
-// need asks for, newest first, until it asks for nothing more. Returns 0;
-// kTransferLogCountsUnsupported, having read nothing, when the back end
-// counts no faster than the caller would (SQLite: its grouping sorts; read
-// the rows with ReadTransferLog instead); or a failure as ReadTransferLog.
+// Reads the period of query (its bounds: one day each, the last from
+// tomorrow on) from the day counts: hands count every group of the period's
+// days and of the days after it, oldest day first; then asks need and hands
+// visit the newest failures it names, then the rows of each day it names,
+// until it names none. Returns 0; kTransferLogCountsUnsupported, having
+// read nothing, when the log keeps no day counts (and the database would
+// count its rows no faster than the caller: read them with ReadTransferLog
+// instead); or a failure as ReadTransferLog.
 inline constexpr int kTransferLogCountsUnsupported = 1;
-int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogCountQuery& query,
+int ReadTransferLogCounts(const TransferLogSource& source, const TransferLogQuery& query,
                           const TransferLogCountVisitor& count, const TransferLogNeedQuestion& need,
-                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          const TransferLogNewerVisitor& visit, TransferLogReading& reading,
                           std::string& message);
+
+// The start of the day after day ("YYYY-MM-DD") among query's bounds: the
+// end of that day's chunk (the last bound for a day past them).
+std::string NextDayStart(std::string_view day, const std::vector<std::string>& bounds);
 
 // The back ends behind ReadTransferLog and ReadTransferLogCounts.
 int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
@@ -111,9 +114,15 @@ int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
 int ReadTransferLogOdbc(const TransferLogSource& source, const TransferLogQuery& query,
                         const TransferLogVisitor& visit, TransferLogReading& reading,
                         std::string& message);
-int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogCountQuery& query,
+int ReadTransferLogCountsSqlite(std::string_view path, const TransferLogQuery& query,
+                                const TransferLogCountVisitor& count,
+                                const TransferLogNeedQuestion& need,
+                                const TransferLogNewerVisitor& visit, TransferLogReading& reading,
+                                std::string& message);
+int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogQuery& query,
                               const TransferLogCountVisitor& count,
-                              const TransferLogNeedQuestion& need, const TransferLogVisitor& visit,
-                              TransferLogReading& reading, std::string& message);
+                              const TransferLogNeedQuestion& need,
+                              const TransferLogNewerVisitor& visit, TransferLogReading& reading,
+                              std::string& message);
 
 #endif  // DATENSCHLEUSE_DB_TRANSFER_LOG_READER_H

@@ -6,12 +6,19 @@
 // day of rows through the index on TrsDat), never the whole period. Sorting
 // and any other temporary storage stay in memory: the index gives the order,
 // and without it a chunk's sort is small; TMPDIR is never touched.
+//
+// A log with day counts is counted from them, a month of groups per
+// statement; then come the newest failures (through the index over the
+// failures) and the rows of the few days the page still needs, each day's
+// newest first and only as far as they are needed.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "db/sql_status.h"
+#include "db/transfer_log_day_counts.h"
 #include "db/transfer_log_reader.h"
 #include "platform/cp1252.h"
 
@@ -99,10 +106,11 @@ int ReadChunk(sqlite3_stmt* statement, const std::string& from, const std::strin
 
 }  // namespace
 
-int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
-                          const TransferLogVisitor& visit, TransferLogReading& reading,
-                          std::string& message) {
-  // The run's path rules: backslashes separate, the name is Windows-1252.
+namespace {
+
+// Opens the log read-only (the run's path rules: backslashes separate, the
+// name is Windows-1252); SQLITE_OK or the failing code.
+int OpenLog(std::string_view path, Db& db) {
   std::string slashed(path);
   for (char& c : slashed) {
     if (c == '\\') c = '/';
@@ -111,15 +119,27 @@ int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
   Cp1252ToUtf8(slashed, fileName);
   // One thread uses the connection: no mutex around each column read.
   sqlite3* opened = nullptr;
-  int code = sqlite3_open_v2(fileName.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-  const Db db(opened);
-  if (code != SQLITE_OK) return Fail(opened, code, reading, message);
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  const int code = sqlite3_open_v2(fileName.c_str(), &opened,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  db.reset(opened);
+  if (code != SQLITE_OK) return code;
+  sqlite3_extended_result_codes(opened, 1);
+  sqlite3_busy_timeout(opened, kBusyTimeoutMs);
   // Temporary storage in memory: a full TMPDIR cannot fail the report, and
   // what a chunk needs is small.
-  sqlite3_exec(db.get(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  sqlite3_exec(opened, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  sqlite3_exec(opened, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
+                          const TransferLogVisitor& visit, TransferLogReading& reading,
+                          std::string& message) {
+  Db db;
+  int code = OpenLog(path, db);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
 
   const Statement chunk = Prepare(db.get(), kSelectChunk, code);
   if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
@@ -132,6 +152,161 @@ int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
     const bool last = i + 1 == bounds.size();
     code = ReadChunk(last ? rest.get() : chunk.get(), bounds[i], last ? "" : bounds[i + 1], query,
                      visit);
+    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
+  }
+  return 0;
+}
+
+namespace {
+
+// The day counts are there when their table and all three triggers are: a
+// log whose counts an operator began to set up and broke off is read by
+// its rows.
+constexpr char kDayCountsKept[] =
+    "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'O2008TRANSTAG') OR "
+    "(type = 'trigger' AND tbl_name = 'O2008TRANSPROT' AND name IN ('O2008TRANSTAG_Neu', "
+    "'O2008TRANSTAG_Weg', 'O2008TRANSTAG_Anders'))";
+constexpr int kDayCountsObjects = 4;
+constexpr char kCountColumns[] =
+    "SELECT TagDat, TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl FROM O2008TRANSTAG ";
+constexpr char kCountsChunk[] =
+    "WHERE TagDat >= ?1 AND TagDat < ?2 AND (?3 IS NULL OR TagTrm = ?3) ORDER BY TagDat";
+constexpr char kCountsRest[] = "WHERE TagDat >= ?1 AND (?3 IS NULL OR TagTrm = ?3) ORDER BY TagDat";
+// Days counted in one statement: the read lock lasts a month of groups.
+constexpr std::size_t kDaysPerCount = 31;
+constexpr char kSelectNewest[] =
+    "SELECT TrsDat, TrsUsr, TrsTyp, TrsFile, TrsTrm, TrsSta FROM O2008TRANSPROT WHERE ";
+constexpr char kNewestRange[] =
+    "TrsDat >= ?1 AND TrsDat < ?2 AND (?3 IS NULL OR TrsTrm = ?3) ORDER BY TrsDat DESC, "
+    "rowid DESC";
+
+bool DayCountsKept(sqlite3* db, int& code) {
+  const Statement kept = Prepare(db, kDayCountsKept, code);
+  if (code != SQLITE_OK) return false;
+  code = sqlite3_step(kept.get());
+  if (code != SQLITE_ROW) return false;
+  code = SQLITE_OK;
+  return sqlite3_column_int(kept.get(), 0) == kDayCountsObjects;
+}
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Binds from, until (when the statement has it) and the terminal.
+void BindRange(sqlite3_stmt* statement, std::string_view from, std::string_view until,
+               const std::string& terminal) {
+  sqlite3_reset(statement);
+  BindText(statement, 1, from);
+  if (!until.empty()) BindText(statement, 2, until);
+  if (terminal.empty()) {
+    sqlite3_bind_null(statement, 3);
+  } else {
+    BindText(statement, 3, terminal);
+  }
+}
+
+// Hands the groups of the executed count statement to count; SQLITE_DONE
+// or the failing code, the read transaction ended.
+int CountChunk(sqlite3_stmt* statement, const TransferLogCountVisitor& count) {
+  TransferLogCount group;
+  int code;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    group.day = Column(statement, 0);
+    group.terminal = Column(statement, 1);
+    group.transfers = static_cast<long>(sqlite3_column_int64(statement, 2));
+    group.successes = static_cast<long>(sqlite3_column_int64(statement, 3));
+    for (std::size_t i = 0; i < group.ofType.size(); ++i) {
+      group.ofType[i] = static_cast<long>(sqlite3_column_int64(statement, 4 + static_cast<int>(i)));
+    }
+    count(group);
+  }
+  const int ended = sqlite3_reset(statement);
+  return code == SQLITE_DONE ? (ended == SQLITE_OK ? SQLITE_DONE : ended) : code;
+}
+
+// Hands the rows of the executed newest-first statement to visit while it
+// wants more (failures: all of them); SQLITE_DONE or the failing code.
+int NewestRows(sqlite3_stmt* statement, bool failures, const TransferLogNewerVisitor& visit) {
+  int code;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    const bool more = visit({Column(statement, 0), Column(statement, 1), Column(statement, 2),
+                             Column(statement, 3), Column(statement, 4), Column(statement, 5)},
+                            failures);
+    if (!more && !failures) {
+      code = SQLITE_DONE;
+      break;
+    }
+  }
+  const int ended = sqlite3_reset(statement);
+  return code == SQLITE_DONE ? (ended == SQLITE_OK ? SQLITE_DONE : ended) : code;
+}
+
+}  // namespace
+
+int ReadTransferLogCountsSqlite(std::string_view path, const TransferLogQuery& query,
+                                const TransferLogCountVisitor& count,
+                                const TransferLogNeedQuestion& need,
+                                const TransferLogNewerVisitor& visit, TransferLogReading& reading,
+                                std::string& message) {
+  Db db;
+  int code = OpenLog(path, db);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  const bool kept = DayCountsKept(db.get(), code);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  if (!kept) {
+    reading.dayCountsMissing = true;
+    return kTransferLogCountsUnsupported;
+  }
+  const Statement chunk =
+      Prepare(db.get(), (std::string(kCountColumns) + kCountsChunk).c_str(), code);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  const Statement rest =
+      Prepare(db.get(), (std::string(kCountColumns) + kCountsRest).c_str(), code);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  const Statement failures =
+      Prepare(db.get(),
+              (kSelectNewest + FailureConditionSql(DayCountsDatabase::kSqlite) + " AND " +
+               kNewestRange + " LIMIT ?4")
+                  .c_str(),
+              code);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  const Statement dayRows =
+      Prepare(db.get(), (std::string(kSelectNewest) + kNewestRange).c_str(), code);
+  if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
+  reading.indexed = ReadsThroughIndex(db.get());
+
+  // The counts of the period's days, a month at a time, then of the days
+  // after it; the day counts are keyed by the day alone.
+  const std::vector<std::string>& bounds = query.bounds;
+  const std::size_t days = bounds.size() - 1;
+  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
+    const bool last = i == days;
+    const std::string_view until =
+        last ? std::string_view() : std::string_view(bounds[std::min(i + kDaysPerCount, days)]);
+    sqlite3_stmt* statement = last ? rest.get() : chunk.get();
+    BindRange(statement, std::string_view(bounds[i]).substr(0, 10), until.substr(0, 10),
+              query.terminal);
+    code = CountChunk(statement, count);
+    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
+    if (last) break;
+  }
+
+  // The newest failures, then the days the caller names.
+  TransferLogNeed wanted = need();
+  if (wanted.failures > 0) {
+    const std::string from = wanted.failuresFrom + " 00:00:00";
+    BindRange(failures.get(), from, bounds.back(), query.terminal);
+    sqlite3_bind_int64(failures.get(), 4, static_cast<sqlite3_int64>(wanted.failures));
+    code = NewestRows(failures.get(), true, visit);
+    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
+    wanted = need();
+  }
+  for (; !wanted.day.empty(); wanted = need()) {
+    const std::string from = wanted.day + " 00:00:00";
+    const std::string until = NextDayStart(wanted.day, bounds);
+    BindRange(dayRows.get(), from, until, query.terminal);
+    code = NewestRows(dayRows.get(), false, visit);
     if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
   }
   return 0;

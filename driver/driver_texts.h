@@ -20,8 +20,8 @@ inline constexpr char kTransferEndFormat[] = "Ende Transfer - %s";
 inline constexpr char kSocketNotCreatedFormat[] =
     "Socket konnte nicht erzeugt werden! Socketerror: %d";
 
-// Values of the transfer record.
-inline constexpr char kAllFilesText[] = "Alle Dta-Dateien";  // after the download-all's directory
-inline constexpr char kUnknownUserFolder[] = "unknown";      // a path without a separator
+// Values of the transfer record. The download-all's file text is the one
+// the report's success rule looks for: kAllFilesText in db/transfer_outcome.h.
+inline constexpr char kUnknownUserFolder[] = "unknown";  // a path without a separator
 
 #endif  // DATENSCHLEUSE_DRIVER_DRIVER_TEXTS_H

@@ -1,5 +1,6 @@
 #include "driver/record_values.h"
 
+#include "db/transfer_outcome.h"
 #include "driver/driver_texts.h"
 #include "platform/platform.h"
 
@@ -25,7 +26,7 @@ std::string RecordUserFolderName(const TransferRun& run) {
 std::string RecordFileText(const TransferRun& run, int dialogResult) {
   if (run.transferType == "DNLA" && dialogResult == 0 &&
       run.resultText.find("250") != std::string::npos) {
-    return run.downloadAllDir + kAllFilesText;
+    return run.downloadAllDir + std::string(kAllFilesText);
   }
   return run.fileInHand;
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the transfer log tests and the demo.
 #
-#   postgres-test-server.sh start DIR   initialise and start a server, create the
+#   postgres-test-server.sh start DIR [REPORT]
+#                                       initialise and start a server, create the
 #                                       role, the schema KVSYSTEM and the table
-#                                       O2008TRANSPROT, register ODBC data sources
+#                                       O2008TRANSPROT, register ODBC data sources;
+#                                       with REPORT (the datenschleuse-report
+#                                       program), give dslog's table the day
+#                                       counts with the statements it prints
 #   postgres-test-server.sh stop DIR    stop the server and remove its files
 #
 # The server listens on a Unix socket only (no TCP port), in a private
@@ -92,7 +96,7 @@ stop_server() {
 }
 
 start_server() {
-  local dir=$1 bin server
+  local dir=$1 report=${2:-} bin server
   bin=$(pg_bin_dir)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
@@ -143,6 +147,12 @@ GRANT SELECT ON KVSYSTEM.O2008TRANSPROT TO $READER;
 GRANT USAGE ON SCHEMA KVSYSTEM TO $UMLAUT_ROLE;
 GRANT SELECT, INSERT ON KVSYSTEM.O2008TRANSPROT TO $UMLAUT_ROLE;
 SQL
+  if [ -n "$report" ]; then
+    "$report" --sql postgresql |
+      PGUSER=$ROLE PGPASSWORD=$ROLE_PASSWORD "$bin/psql" -q -v ON_ERROR_STOP=1 -d $DATABASE >/dev/null
+    PGUSER=$ROLE PGPASSWORD=$ROLE_PASSWORD "$bin/psql" -q -v ON_ERROR_STOP=1 -d $DATABASE \
+      -c "GRANT SELECT ON KVSYSTEM.O2008TRANSTAG TO $READER" >/dev/null
+  fi
   PGUSER=$ROLE PGPASSWORD=$ROLE_PASSWORD "$bin/psql" -q -v ON_ERROR_STOP=1 -d ${DATABASE}_shape <<SQL >/dev/null
 CREATE SCHEMA KVSYSTEM;
 CREATE TABLE KVSYSTEM.O2008TRANSPROT (TrsDat timestamp(0) NOT NULL, TrsUsr varchar(50),
@@ -227,9 +237,9 @@ DS_PG_UMLAUT_PASSWORD='$UMLAUT_PASSWORD'
 ENV
 }
 
-[ $# -eq 2 ] || die "usage: $0 start|stop DIR"
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$1" = start ]; } || die "usage: $0 start DIR [REPORT] | stop DIR"
 case $1 in
-  start) start_server "$2" ;;
+  start) start_server "$2" "${3:-}" ;;
   stop) stop_server "$(cd "$2" 2>/dev/null && pwd || echo "$2")" ;;
-  *) die "usage: $0 start|stop DIR" ;;
+  *) die "usage: $0 start DIR [REPORT] | stop DIR" ;;
 esac

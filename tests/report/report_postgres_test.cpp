@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,27 @@ class ReportPostgres : public ::testing::Test {
     const ProcessResult result = RunProcess(
         PsqlProgram(), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", database, "-c", sql}, options);
     ASSERT_EQ(result.exitCode, 0) << sql << ": " << result.errors;
+  }
+
+  // What psql prints for sql, unaligned, as the log's owner.
+  std::string PsqlOutput(const std::string& sql) {
+    ProcessOptions options;
+    options.environment = {"PGHOST=" + settings["PGHOST"], "PGPORT=" + settings["PGPORT"],
+                           "PGUSER=" + settings["DS_PG_USER"],
+                           "PGPASSWORD=" + settings["DS_PG_PASSWORD"]};
+    const ProcessResult result = RunProcess(
+        PsqlProgram(), {"-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", database_, "-c", sql},
+        options);
+    EXPECT_EQ(result.exitCode, 0) << sql << ": " << result.errors;
+    return result.output;
+  }
+
+  // Gives the log the day counts as an operator would: the statements the
+  // report prints, run by the table's owner.
+  void SetUpDayCounts() {
+    const ProcessResult sql = RunReport(tree, {"--sql", "postgresql"});
+    ASSERT_EQ(sql.exitCode, 0) << sql.errors;
+    Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_, sql.output);
   }
 
   void TearDown() override {
@@ -110,9 +132,12 @@ TEST_F(ReportPostgres, OneTerminalAloneAndTextsLongerThanAPieceOfTheReader) {
   EXPECT_EQ(rows[1][1], "T2");
   EXPECT_EQ(rows[1][5], longReply) << "the whole text, not its first piece";
 
-  // The statement of docs/database.md.
+  EXPECT_NE(all.output.find("keine Tageszählung"), std::string::npos) << all.output;
+
+  // The statements of docs/database.md.
   Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
        "CREATE INDEX CONCURRENTLY O2008TRANSPROT_TrsDat ON KVSYSTEM.O2008TRANSPROT (TrsDat)");
+  SetUpDayCounts();
   const ProcessResult one = RunReport(tree, {"--terminal", "T1", "--out", page}, reportEnvironment);
   ASSERT_EQ(one.exitCode, 0) << one.errors;
   EXPECT_EQ(one.output.find("Hinweis"), std::string::npos) << one.output;
@@ -138,6 +163,8 @@ TEST_F(ReportPostgres, APasswordWithUmlautsLogsInThroughTheUnicodeDriver) {
 
 // The database counts here, with the rule in SQL; the failures of
 // yesterday come through it too, every terminal being settled by today's.
+// Counted by the server from the rows, then from the day counts made of
+// them (the rule in the trigger function and the index over the failures).
 TEST_F(ReportPostgres, TheEdgesOfTheSuccessRuleCountAsOnSqlite) {
   Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
        "SET search_path TO KVSYSTEM; " + OutcomeRowsSql([](int daysBack, int second) {
@@ -147,11 +174,43 @@ TEST_F(ReportPostgres, TheEdgesOfTheSuccessRuleCountAsOnSqlite) {
   tree.WriteSettings(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_);
   const std::string page = tree.root.File("report.html");
   CheckOutcomeReport(RunReport(tree, {"--out", page}, reportEnvironment), page);
+  SetUpDayCounts();
+  const ProcessResult counted = RunReport(tree, {"--out", page}, reportEnvironment);
+  EXPECT_EQ(counted.output.find("Tageszählung"), std::string::npos) << counted.output;
+  CheckOutcomeReport(counted, page);
 }
 
-// The server counts; the rows after a terminal's last success are read back
-// day by day until it, though its newest row of each type lies today.
+// Rows written, removed and changed: the day counts the trigger keeps are
+// what counting the rows afresh gives.
+TEST_F(ReportPostgres, DayCountsStayExactWhateverChangesTheLog) {
+  SetUpDayCounts();
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "INSERT INTO KVSYSTEM.O2008TRANSPROT VALUES "
+       "((current_date - 2) + interval '1 hour', 'u', 'DNL', 'f', 'T1', '250 ok'),"
+       "((current_date - 2) + interval '2 hours', 'u', 'UPL', 'f', 'T1', "
+       "'Datei \"x\" erfolgreich gespeichert'),"
+       "((current_date - 1) + interval '1 hour', 'u', 'DNLA', '.\\Alle Dta-Dateien', 'T2', "
+       "'250 ok'),"
+       "((current_date - 1) + interval '2 hours', 'u', 'DNL', 'f', NULL, '550'),"
+       "(current_date + interval '1 hour', 'u', 'DNL', 'f', 'T1', '550 nein'),"
+       "(current_date + interval '2 hours', 'u', 'UPL', 'f', 'T3', '551 nein');"
+       "DELETE FROM KVSYSTEM.O2008TRANSPROT WHERE TrsTyp = 'UPL' AND TrsTrm = 'T1';"
+       "UPDATE KVSYSTEM.O2008TRANSPROT SET TrsSta = 'Datei \"y\" erfolgreich gespeichert' "
+       "WHERE TrsTrm = 'T3';"
+       "UPDATE KVSYSTEM.O2008TRANSPROT SET TrsDat = current_date + interval '3 hours', "
+       "TrsTrm = 'T4' WHERE TrsTrm = 'T2'");
+  const std::string counts = "SELECT * FROM KVSYSTEM.O2008TRANSTAG ORDER BY TagDat, TagTrm";
+  const std::string kept = PsqlOutput(counts);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 5) << kept;
+  SetUpDayCounts();  // counts afresh
+  EXPECT_EQ(PsqlOutput(counts), kept);
+}
+
+// The day counts, kept by the trigger: a terminal's failures in a row reach
+// back to its last success days ago, though its newest row of each type
+// lies today.
 TEST_F(ReportPostgres, FailuresInARowReachBackToALastSuccessDaysAgo) {
+  SetUpDayCounts();
   Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
        "INSERT INTO KVSYSTEM.O2008TRANSPROT VALUES "
        "((current_date - 4) + interval '10 hours', 'u', 'DNL', 'f', 'T1', '550 vorher'),"

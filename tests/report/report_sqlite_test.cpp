@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/report/report_rig.h"
@@ -86,11 +87,34 @@ TEST(ReportSqlite, OldWindows1252RowsAndUtf8RowsBothShowRight) {
   EXPECT_EQ(dom.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character";
 }
 
-// The log's table as the tool creates it, with the index on TrsDat.
+// The log's table as an older version of the tool created it, with the
+// index on TrsDat.
 constexpr char kCreateLog[] =
     "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp VARCHAR(50), "
     "TrsFile VARCHAR(255), TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
     "CREATE INDEX O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);";
+
+// The statements the report prints for the day counts of an SQLite log.
+std::string DayCountsSql(const RunTree& tree) {
+  const ProcessResult sql = RunReport(tree, {"--sql", "sqlite"});
+  EXPECT_EQ(sql.exitCode, 0) << sql.errors;
+  return sql.output;
+}
+
+// What sqlite3 prints for query on the log.
+std::string SqliteOutput(const std::string& log, const std::string& query) {
+  const ProcessResult result = RunProcess("/usr/bin/sqlite3", {log, query});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  return result.output;
+}
+
+// The page without its line of when it was made.
+std::string PageBody(const std::string& path) {
+  std::string page = ReadFileBytes(path);
+  const std::size_t made = page.find(", erstellt: ");
+  if (made != std::string::npos) page.erase(made, page.find("</p>", made) - made);
+  return page;
+}
 
 TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   RunTree tree;
@@ -99,7 +123,7 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   // Rows as the tool leaves them, a second apart, oldest first.
   ASSERT_TRUE(ExecuteSqlite(
       tree.root.File("log.db"),
-      std::string(kCreateLog) +
+      std::string(kCreateLog) + DayCountsSql(tree) +
           "INSERT INTO O2008TRANSPROT VALUES "
           // A download-all that broke after its first file: the file in
           // hand, the first file's 250 reply.
@@ -127,7 +151,8 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   ASSERT_EQ(report.exitCode, 0) << report.errors;
   EXPECT_NE(report.output.find("7 Übertragungen, 5 fehlgeschlagen"), std::string::npos)
       << report.output;
-  EXPECT_EQ(report.output.find("Hinweis"), std::string::npos) << "the log has its index";
+  EXPECT_EQ(report.output.find("Hinweis"), std::string::npos)
+      << "the log has its index and day counts";
   const std::string dom = DumpDom(page);
 
   // Failed last first, then by name; the two successes last.
@@ -163,17 +188,68 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
   EXPECT_LE(width, 1000);
 }
 
+// Counted from the day counts (the rule in the triggers and the index over
+// the failures) and from the rows (the rule in the program), alike.
 TEST(ReportSqlite, TheEdgesOfTheSuccessRuleCountAsOnPostgres) {
+  for (const bool dayCounts : {true, false}) {
+    SCOPED_TRACE(dayCounts ? "with day counts" : "an older log without them");
+    RunTree tree;
+    tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
+    ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
+                              std::string(kCreateLog) + (dayCounts ? DayCountsSql(tree) : "") +
+                                  OutcomeRowsSql([](int daysBack, int second) {
+                                    return "datetime(date('now', 'localtime', '-" +
+                                           std::to_string(daysBack) + " days'), '+" +
+                                           std::to_string(second) + " seconds')";
+                                  })));
+    const std::string page = tree.root.File("report.html");
+    const ProcessResult report = RunReport(tree, {"--out", page});
+    CheckOutcomeReport(report, page);
+    EXPECT_EQ(report.output.find("Tageszählung") == std::string::npos, dayCounts) << report.output;
+  }
+}
+
+// Rows written, removed and changed, by any program: the day counts stay
+// what counting the rows afresh gives, and the page from them is the page
+// from the rows.
+TEST(ReportSqlite, DayCountsStayExactWhateverChangesTheLog) {
   RunTree tree;
   tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
-  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
-                            std::string(kCreateLog) + OutcomeRowsSql([](int daysBack, int second) {
-                              return "datetime(date('now', 'localtime', '-" +
-                                     std::to_string(daysBack) + " days'), '+" +
-                                     std::to_string(second) + " seconds')";
-                            })));
+  const std::string log = tree.root.File("log.db");
+  ASSERT_TRUE(ExecuteSqlite(
+      log, std::string(kCreateLog) + DayCountsSql(tree) +
+               "INSERT INTO O2008TRANSPROT VALUES "
+               "(datetime('now','localtime','-2 days'), 'u', 'DNL', 'f', 'T1', '250 ok'),"
+               "(datetime('now','localtime','-2 days','+1 seconds'), 'u', 'UPL', 'f', 'T1', "
+               "'Datei \"x\" erfolgreich gespeichert'),"
+               "(datetime('now','localtime','-1 days'), 'u', 'DNLA', '.\\Alle Dta-Dateien', "
+               "'T2', '250 ok'),"
+               "(datetime('now','localtime','-1 days','+1 seconds'), 'u', 'DNL', 'f', NULL, '550'),"
+               "(datetime('now','localtime'), 'u', 'DNL', 'f', 'T1', '550 nein'),"
+               "(datetime('now','localtime','+1 seconds'), 'u', 'UPL', 'f', 'T3', '551 nein'),"
+               "(datetime('now','localtime','+2 seconds'), 'u', 'DNL', 'f', 'T3', '250 ja');"
+               // The second's row of T1 goes; T3's failure becomes a success;
+               // T2's row moves to today and to another terminal.
+               "DELETE FROM O2008TRANSPROT WHERE TrsTyp = 'UPL' AND TrsTrm = 'T1';"
+               "UPDATE O2008TRANSPROT SET TrsSta = 'Datei \"y\" erfolgreich gespeichert' "
+               "WHERE TrsTrm = 'T3' AND TrsTyp = 'UPL';"
+               "UPDATE O2008TRANSPROT SET TrsDat = datetime('now','localtime','+3 seconds'), "
+               "TrsTrm = 'T4' WHERE TrsTrm = 'T2';"));
+  const std::string counts = "SELECT * FROM O2008TRANSTAG ORDER BY TagDat, TagTrm";
+  const std::string kept = SqliteOutput(log, counts);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 5) << kept;
+  ASSERT_TRUE(ExecuteSqlite(log, DayCountsSql(tree)));  // counts afresh
+  EXPECT_EQ(SqliteOutput(log, counts), kept);
+
   const std::string page = tree.root.File("report.html");
-  CheckOutcomeReport(RunReport(tree, {"--out", page}), page);
+  const ProcessResult counted = RunReport(tree, {"--out", page});
+  ASSERT_EQ(counted.exitCode, 0) << counted.errors;
+  const std::string countedPage = PageBody(page);
+  ASSERT_TRUE(ExecuteSqlite(log, "DROP TABLE O2008TRANSTAG; DROP TRIGGER O2008TRANSTAG_Neu;"));
+  const ProcessResult read = RunReport(tree, {"--out", page});
+  ASSERT_EQ(read.exitCode, 0) << read.errors;
+  EXPECT_NE(read.output.find("keine Tageszählung"), std::string::npos) << read.output;
+  EXPECT_EQ(PageBody(page), countedPage);
 }
 
 TEST(ReportSqlite, WithoutMemoryItEndsWithOneAndTheOldPageStays) {

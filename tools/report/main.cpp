@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/sql_hlp.h"
+#include "db/transfer_log_day_counts.h"
 #include "db/transfer_log_reader.h"
 #include "platform/cp1252.h"
 #include "platform/platform.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
     std::fputs("datenschleuse-report " DS_VERSION_TEXT "\n", stdout);
     return kExitWritten;
   }
+  if (verdict == ReportVerdict::kSql) {
+    std::fputs(DayCountsSetupScript(options.sqlDatabase).c_str(), stdout);
+    return kExitWritten;
+  }
   if (verdict == ReportVerdict::kHelp) {
     ConsoleWrite(ReportUsageText());
     return kExitWritten;
@@ -132,6 +137,12 @@ int main(int argc, char** argv) {
     ConsolePrintf(
         "Hinweis: O2008TRANSPROT hat keinen Index auf TrsDat, der Zeitraum wurde ohne Index "
         "gelesen (langsam). Wie er angelegt wird, steht in docs/database.md.\n");
+  }
+  if (reading.dayCountsMissing) {
+    ConsolePrintf(
+        "Hinweis: Das Protokoll hat keine Tagesz\xE4hlung (O2008TRANSTAG), jede Zeile des "
+        "Zeitraums wurde gelesen (langsam). Sie wird mit datenschleuse-report --sql "
+        "angelegt, siehe docs/database.md.\n");
   }
 
   // The page is made in memory; without enough of it the old page stays.

@@ -29,17 +29,48 @@ std::string Number(long value) {
   return std::to_string(value);
 }
 
+// Appends text to html, its markup characters escaped: the page's hot
+// loops build their rows in place rather than from temporary strings.
+void AppendEscaped(std::string& html, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      case '\'':
+        html += "&#39;";
+        break;
+      default:
+        html += c;
+    }
+  }
+}
+
 // The date "YYYY-MM-DD" as "DD.MM.".
 std::string ShortDay(const std::string& day) {
   return day.size() == 10 ? day.substr(8, 2) + "." + day.substr(5, 2) + "." : day;
 }
 
-// One transfer's time and result text in a cell.
-std::string TransferCell(const ReportTransfer& t) {
-  if (t.time.empty()) return "<td>–</td>";
-  return std::string("<td class=\"status\"><span class=\"time\">") + HtmlEscape(t.time) +
-         "</span><span class=\"" + (t.success ? "good" : "bad") + "\">" + HtmlEscape(t.status) +
-         "</span></td>";
+// Appends one transfer's time and result text in a cell.
+void AppendTransferCell(std::string& html, const ReportTransfer& t) {
+  if (t.time.empty()) {
+    html += "<td>–</td>";
+    return;
+  }
+  html += "<td class=\"status\"><span class=\"time\">";
+  AppendEscaped(html, t.time);
+  html += t.success ? "</span><span class=\"good\">" : "</span><span class=\"bad\">";
+  AppendEscaped(html, t.status);
+  html += "</span></td>";
 }
 
 std::string TerminalTable(const TransferReport& report) {
@@ -50,14 +81,25 @@ std::string TerminalTable(const TransferReport& report) {
   }
   html += "<th>Letzter Erfolg</th><th>Fehler in Folge</th></tr></thead><tbody>";
   for (const TerminalSummary& summary : report.terminals) {
-    html += std::string("<tr class=\"terminal ") + (summary.LastFailed() ? "failed" : "ok") +
-            "\" data-terminal=\"" + HtmlEscape(summary.name) + "\" data-failures-in-row=\"" +
-            Number(summary.failuresInRow) + "\"><td class=\"name\">" + HtmlEscape(summary.name) +
-            "</td>";
-    for (const ReportTransfer& last : summary.lastOfType) html += TransferCell(last);
-    html += summary.lastSuccess.empty() ? "<td>keiner im Zeitraum</td>"
-                                        : "<td>" + HtmlEscape(summary.lastSuccess) + "</td>";
-    html += "<td class=\"count\">" + Number(summary.failuresInRow) + "</td></tr>";
+    html += summary.LastFailed() ? "<tr class=\"terminal failed\" data-terminal=\""
+                                 : "<tr class=\"terminal ok\" data-terminal=\"";
+    AppendEscaped(html, summary.name);
+    html += "\" data-failures-in-row=\"";
+    html += Number(summary.failuresInRow);
+    html += "\"><td class=\"name\">";
+    AppendEscaped(html, summary.name);
+    html += "</td>";
+    for (const ReportTransfer& last : summary.lastOfType) AppendTransferCell(html, last);
+    if (summary.lastSuccess.empty()) {
+      html += "<td>keiner im Zeitraum</td>";
+    } else {
+      html += "<td>";
+      AppendEscaped(html, summary.lastSuccess);
+      html += "</td>";
+    }
+    html += "<td class=\"count\">";
+    html += Number(summary.failuresInRow);
+    html += "</td></tr>";
   }
   return html + "</tbody></table></section>";
 }
@@ -123,10 +165,19 @@ std::string FailureTable(const TransferReport& report) {
       "<table><thead><tr><th>Zeit</th><th>Terminal</th><th>Typ</th><th>Datei</th>"
       "<th>Benutzer</th><th>Ergebnis</th></tr></thead><tbody>";
   for (const ReportTransfer& t : report.failures) {
-    html += "<tr class=\"failure\"><td>" + HtmlEscape(t.time) + "</td><td>" +
-            HtmlEscape(t.terminal) + "</td><td>" + HtmlEscape(t.type) + "</td><td>" +
-            HtmlEscape(t.file) + "</td><td>" + HtmlEscape(t.user) + "</td><td class=\"status\">" +
-            HtmlEscape(t.status) + "</td></tr>";
+    html += "<tr class=\"failure\"><td>";
+    AppendEscaped(html, t.time);
+    html += "</td><td>";
+    AppendEscaped(html, t.terminal);
+    html += "</td><td>";
+    AppendEscaped(html, t.type);
+    html += "</td><td>";
+    AppendEscaped(html, t.file);
+    html += "</td><td>";
+    AppendEscaped(html, t.user);
+    html += "</td><td class=\"status\">";
+    AppendEscaped(html, t.status);
+    html += "</td></tr>";
   }
   html += "</tbody></table>";
   const long shown = static_cast<long>(report.failures.size());
@@ -177,27 +228,7 @@ std::string Heading(const TransferReport& report, const ReportHeading& heading) 
 std::string HtmlEscape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
+  AppendEscaped(escaped, text);
   return escaped;
 }
 

@@ -143,71 +143,122 @@ void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
 
 void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count) {
   builder.counted = true;
-  const long failures = count.transfers - count.successes;
-  if (!count.terminalGroup) {
-    // Days after the period (in the rows dated ahead) are not in the chart.
-    auto day = std::lower_bound(
-        builder.days.begin(), builder.days.end(), count.day,
-        [](const DayCount& a, std::string_view b) { return std::string_view(a.day) < b; });
-    if (day == builder.days.end() || day->day != count.day) return;
-    day->successes += static_cast<int>(count.successes);
-    day->failures += static_cast<int>(failures);
-    builder.transferCount += count.transfers;
-    builder.failureCount += failures;
-    return;
-  }
-  if (count.lastTransfer.substr(0, 10) > builder.lastDay) {
+  if (count.day > builder.lastDay) {
     builder.laterCount += count.transfers;
     builder.laterTerminals.emplace(count.terminal);
     return;
   }
+  if (count.day < builder.firstDay || count.transfers <= 0) return;
+  const long failures = count.transfers - count.successes;
+  auto day = std::lower_bound(
+      builder.days.begin(), builder.days.end(), count.day,
+      [](const DayCount& a, std::string_view b) { return std::string_view(a.day) < b; });
+  if (day != builder.days.end() && day->day == count.day) {
+    day->successes += static_cast<int>(count.successes);
+    day->failures += static_cast<int>(failures);
+  }
+  builder.transferCount += count.transfers;
+  builder.failureCount += failures;
+
   ReportBuilder::Terminal& terminal = builder.terminals[std::string(count.terminal)];
   terminal.transfers += count.transfers;
   terminal.failures += failures;
-  terminal.lastTransfer = std::max(terminal.lastTransfer, std::string(count.lastTransfer));
-  terminal.lastSuccess = std::max(terminal.lastSuccess, std::string(count.lastSuccess));
-  for (std::size_t i = 0; i < kReportTypes.size() && i < count.lastOfType.size(); ++i) {
-    terminal.lastOfTypeTime[i] =
-        std::max(terminal.lastOfTypeTime[i], std::string(count.lastOfType[i]));
+  terminal.newestDay = count.day;
+  if (count.successes > 0) {
+    terminal.successDay = count.day;
+    terminal.afterSuccessDay = 0;
+  } else {
+    terminal.afterSuccessDay += count.transfers;
+  }
+  for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
+    if (count.ofType[i] > 0) terminal.typeDay[i] = count.day;
   }
 }
 
-TransferLogNeed NextTransferLogNeed(const ReportBuilder& builder) {
-  TransferLogNeed need;
-  need.failures = static_cast<std::size_t>(kFailuresShownLimit) - builder.failures.size();
+namespace {
+
+// The days that hold each terminal's rows still to be found, and how many.
+void StartWalk(ReportBuilder& builder) {
+  builder.walkStarted = true;
   for (const auto& entry : builder.terminals) {
     const ReportBuilder::Terminal& t = entry.second;
-    bool open = !t.lastSuccess.empty() && !t.successSeen;
-    for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
-      open = open || (!t.lastOfTypeTime[i].empty() && t.lastOfType[i].trsDat.empty());
+    ++builder.openDays[t.newestDay];
+    if (!t.successDay.empty()) ++builder.openDays[t.successDay];
+    for (const std::string& day : t.typeDay) {
+      if (!day.empty()) ++builder.openDays[day];
     }
-    if (open) {
-      need.rows = true;
+  }
+}
+
+}  // namespace
+
+TransferLogNeed NextTransferLogNeed(ReportBuilder& builder) {
+  TransferLogNeed need;
+  if (!builder.walkStarted) {
+    StartWalk(builder);
+    // As many failures as the page shows, from the day on which the newest
+    // of them begin.
+    long failures = 0;
+    need.failuresFrom = builder.firstDay;
+    for (auto day = builder.days.rbegin(); day != builder.days.rend(); ++day) {
+      failures += day->failures;
+      if (failures >= kFailuresShownLimit) {
+        need.failuresFrom = day->day;
+        break;
+      }
+    }
+    need.failures = static_cast<std::size_t>(std::min<long>(failures, kFailuresShownLimit));
+    if (need.failures > 0) return need;
+  }
+  for (auto day = builder.openDays.rbegin(); day != builder.openDays.rend(); ++day) {
+    if (!builder.walkedDay.empty() && day->first >= builder.walkedDay) continue;
+    if (day->second > 0) {
+      builder.walkedDay = day->first;
+      need.day = day->first;
       break;
     }
   }
   return need;
 }
 
-void AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
-  const bool success = IsSuccessfulTransfer(row.trsTyp, row.trsFile, row.trsSta);
-  if (!success && builder.failures.size() < static_cast<std::size_t>(kFailuresShownLimit)) {
-    builder.failures.emplace_back();
-    Keep(builder.failures.back(), row, false);
+bool AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row, bool failure) {
+  if (failure) {
+    if (builder.failures.size() < static_cast<std::size_t>(kFailuresShownLimit)) {
+      builder.failures.emplace_back();
+      Keep(builder.failures.back(), row, false);
+    }
+    return true;
   }
+  const std::string day(row.trsDat.substr(0, 10));
+  const auto open = builder.openDays.find(day);
+  if (open == builder.openDays.end()) return false;
   const auto found = builder.terminals.find(std::string(row.trsTrm));
-  if (found == builder.terminals.end()) return;
-  ReportBuilder::Terminal& terminal = found->second;
+  if (found == builder.terminals.end()) return open->second > 0;
+  ReportBuilder::Terminal& t = found->second;
+  const bool success = IsSuccessfulTransfer(row.trsTyp, row.trsFile, row.trsSta);
+  if (day == t.newestDay && !t.newestFound) {
+    t.newestFound = true;
+    t.lastTransfer = row.trsDat;
+    --open->second;
+  }
   const int type = TypeIndex(row.trsTyp);
-  if (type >= 0 && terminal.lastOfType[static_cast<std::size_t>(type)].trsDat.empty()) {
-    Keep(terminal.lastOfType[static_cast<std::size_t>(type)], row, success);
+  if (type >= 0) {
+    KeptRow& last = t.lastOfType[static_cast<std::size_t>(type)];
+    if (day == t.typeDay[static_cast<std::size_t>(type)] && last.trsDat.empty()) {
+      Keep(last, row, success);
+      --open->second;
+    }
   }
-  if (terminal.successSeen) return;
-  if (success) {
-    terminal.successSeen = true;
-  } else {
-    ++terminal.failuresInRow;
+  if (day == t.successDay && !t.successFound) {
+    if (success) {
+      t.successFound = true;
+      t.lastSuccess = row.trsDat;
+      --open->second;
+    } else {
+      ++t.successDayFailures;
+    }
   }
+  return open->second > 0;
 }
 
 TransferReport FinishTransferReport(const ReportBuilder& builder) {
@@ -224,9 +275,14 @@ TransferReport FinishTransferReport(const ReportBuilder& builder) {
     }
     summary.lastTransfer = t.lastTransfer;
     summary.lastSuccess = t.lastSuccess;
-    // Counted: no success in the period makes every failure one in a row.
-    summary.failuresInRow =
-        builder.counted && t.lastSuccess.empty() ? static_cast<int>(t.failures) : t.failuresInRow;
+    // Counted: no success in the period makes every failure one in a row;
+    // else those after the success on its day and every row of the days
+    // after it.
+    summary.failuresInRow = t.failuresInRow;
+    if (builder.counted) {
+      summary.failuresInRow = static_cast<int>(
+          t.successDay.empty() ? t.failures : t.afterSuccessDay + t.successDayFailures);
+    }
     summary.transfers = t.transfers;
     summary.failures = t.failures;
     report.terminals.push_back(std::move(summary));

@@ -6,6 +6,7 @@
 #define DATENSCHLEUSE_TOOLS_REPORT_REPORT_MODEL_H
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ struct ReportTransfer {
 };
 
 // The transfer types a terminal's summary shows, in this order.
-inline constexpr std::array<std::string_view, 3> kReportTypes = {"DNL", "DNLA", "UPL"};
+inline constexpr std::array<std::string_view, 3> kReportTypes = kCountedTypes;
 // The longest period a report covers, in days.
 inline constexpr int kReportDaysLimit = 3660;
 // Failures kept for the page, the newest; the page says how many more.
@@ -72,19 +73,26 @@ struct KeptRow {
 };
 
 // The report in the making, in one of two ways: raw rows go in one at a
-// time, oldest first (AddTransferLogRow); or the database's counts go in
-// first (AddTransferLogCount), then the rows they leave open, newest first
-// (AddNewerTransferLogRow), as long as NextTransferLogNeed asks for them.
+// time, oldest first (AddTransferLogRow); or the day counts go in first
+// (AddTransferLogCount), then the rows they leave open, newest first
+// (AddNewerTransferLogRow), as NextTransferLogNeed asks for them: the
+// newest failures, then the rows of the few days that hold each terminal's
+// newest row, newest success and newest row of each type.
 struct ReportBuilder {
   struct Terminal {
     std::array<KeptRow, kReportTypes.size()> lastOfType;
     std::string lastTransfer, lastSuccess;
     int failuresInRow = 0;
     long transfers = 0, failures = 0;
-    // From the counts: the time of its newest row of each type, and whether
-    // the rows newest first have reached its last success.
-    std::array<std::string, kReportTypes.size()> lastOfTypeTime;
-    bool successSeen = false;
+    // From the day counts (oldest day first): the newest day with a row,
+    // with a success and with a row of each type, and the rows on the days
+    // after that success's; then from those days' rows, newest first: the
+    // failures before the success on its day, and what was found.
+    std::string newestDay, successDay;
+    std::array<std::string, kReportTypes.size()> typeDay;
+    long afterSuccessDay = 0;
+    int successDayFailures = 0;
+    bool newestFound = false, successFound = false;
   };
   bool counted = false;  // the counts' way
   std::string firstDay, lastDay;
@@ -97,6 +105,11 @@ struct ReportBuilder {
   std::size_t nextFailure = 0;
   long transferCount = 0, failureCount = 0, laterCount = 0;
   std::set<std::string> laterTerminals;  // stored names
+  // The walk over the days the counts leave open: per day the terminals'
+  // rows still to be found there, and the day walked last.
+  bool walkStarted = false;
+  std::map<std::string, int> openDays;
+  std::string walkedDay;
 };
 
 // Starts a report of the period from firstDay to lastDay ("YYYY-MM-DD").
@@ -104,15 +117,17 @@ void StartTransferReport(ReportBuilder& builder, const std::string& firstDay,
                          const std::string& lastDay);
 // Counts one row; rows must come oldest first.
 void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
-// Counts one group of the database's counts: a day's, or a terminal's in a
-// chunk (a terminal's after the period: the rows dated ahead).
+// Counts one group of the day counts (a terminal's day); groups come oldest
+// day first. Groups after the period count as the rows dated ahead.
 void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count);
-// What the report still needs after the counts and the rows so far: the
-// rows of the next older day while a terminal's newest row of a type or its
-// failures in a row are not known; otherwise the failures it still shows.
-TransferLogNeed NextTransferLogNeed(const ReportBuilder& builder);
-// Takes one row of a day the counts left open; rows come newest first.
-void AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
+// What the report still needs after the counts and the rows so far: first
+// the newest failures the page shows; then, one day at a time, newest
+// first, each day that holds a terminal's row it has not yet found.
+TransferLogNeed NextTransferLogNeed(ReportBuilder& builder);
+// Takes one of the newest failures, or a row of the day last asked for
+// (newest first); for the latter, returns whether that day holds rows still
+// to be found.
+bool AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row, bool failure);
 // The report of the rows counted.
 TransferReport FinishTransferReport(const ReportBuilder& builder);
 

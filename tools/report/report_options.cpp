@@ -67,6 +67,16 @@ ReportVerdict CheckCombination(const ReportOptions& options, bool thresholdGiven
 ReportVerdict ParseReportOptions(int argc, char** argv, ReportOptions& options,
                                  std::string& error) {
   if (argc == 2 && std::string(argv[1]) == "--version") return ReportVerdict::kVersion;
+  if (argc >= 2 && std::string(argv[1]) == "--sql") {
+    const std::string database = argc == 3 ? argv[2] : "";
+    if (database == "sqlite" || database == "postgresql") {
+      options.sqlDatabase =
+          database == "sqlite" ? DayCountsDatabase::kSqlite : DayCountsDatabase::kPostgres;
+      return ReportVerdict::kSql;
+    }
+    error = "--sql erwartet sqlite oder postgresql (und nichts weiter).";
+    return ReportVerdict::kRefused;
+  }
   options.check = HasCheck(argc, argv);
   bool thresholdGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -105,6 +115,7 @@ const char* ReportUsageText() {
   return "Aufruf: datenschleuse-report [--days N] [--terminal NAME] --out DATEI.html\n"
          "        datenschleuse-report --check [--days N] [--terminal NAME] [--warning N]\n"
          "                             [--critical N]\n"
+         "        datenschleuse-report --sql sqlite|postgresql\n"
          "        datenschleuse-report --help\n"
          "        datenschleuse-report --version\n"
          "Liest das \xDC"
@@ -119,5 +130,9 @@ const char* ReportUsageText() {
          "und endet mit 0 (OK), 1 (WARNING: ein Terminal hat mindestens --warning Fehler\n"
          "in Folge, Vorgabe 1), 2 (CRITICAL: mindestens --critical Fehler in Folge,\n"
          "Vorgabe 3, oder kein Erfolg im Zeitraum) oder 3 (UNKNOWN: Protokoll nicht\n"
-         "lesbar, falscher Aufruf).\n";
+         "lesbar, falscher Aufruf).\n"
+         "Mit --sql gibt es die Anweisungen aus, die einem bestehenden Protokoll die\n"
+         "Tagesz\xE4hlung hinzuf\xFCgen (f\xFCr sqlite3 oder psql); mit ihr ist ein Bericht\n"
+         "\xFC"
+         "ber ein Jahr in Sekundenbruchteilen fertig.\n";
 }

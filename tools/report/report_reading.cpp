@@ -30,26 +30,26 @@ int ReadTransferReport(const TransferLogSource& source, const std::string& first
   // The reader catches a lack of memory in the rows' handling itself; this
   // catches it in what comes before and after.
   try {
-    TransferLogCountQuery counting;
-    counting.rows = {DayBounds(firstDay, today), terminal};
-    counting.successSql = SuccessfulTransferSql();
-    counting.types.assign(kReportTypes.begin(), kReportTypes.end());
+    const TransferLogQuery query{DayBounds(firstDay, today), terminal};
     ReportBuilder builder;
     StartTransferReport(builder, firstDay, today);
     int status = ReadTransferLogCounts(
-        source, counting,
+        source, query,
         [&builder](const TransferLogCount& count) { AddTransferLogCount(builder, count); },
         [&builder] { return NextTransferLogNeed(builder); },
-        [&builder](const TransferLogRow& row) { AddNewerTransferLogRow(builder, row); }, reading,
-        message);
-    // Where the database would count no faster, the rows come and the
-    // program counts.
+        [&builder](const TransferLogRow& row, bool failure) {
+          return AddNewerTransferLogRow(builder, row, failure);
+        },
+        reading, message);
+    // Where the log keeps no day counts (and the database would count no
+    // faster), the rows come and the program counts.
     if (status == kTransferLogCountsUnsupported) {
+      const bool dayCountsMissing = reading.dayCountsMissing;
       StartTransferReport(builder, firstDay, today);
       status = ReadTransferLog(
-          source, counting.rows,
-          [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); }, reading,
-          message);
+          source, query, [&builder](const TransferLogRow& row) { AddTransferLogRow(builder, row); },
+          reading, message);
+      reading.dayCountsMissing = dayCountsMissing;
     }
     if (status != 0) return status;
     report = FinishTransferReport(builder);

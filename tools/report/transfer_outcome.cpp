@@ -2,18 +2,9 @@
 
 #include <cstdio>
 
-#include "db/sql_dialects.h"
 #include "platform/cp1252.h"
 
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 // Length of the UTF-8 sequence at text[at], or 0 when it is not a valid one
 // (overlong forms, surrogates and values beyond U+10FFFF are invalid).
@@ -52,46 +43,6 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 }  // namespace
-
-bool IsSuccessfulTransfer(std::string_view type, std::string_view file, std::string_view status) {
-  if (type == "DNL") return StartsWith(status, kDownloadDoneCode);
-  if (type == "DNLA") {
-    // The folder comes before the text, after a backslash.
-    const bool allFiles =
-        file == kAllFilesText ||
-        (EndsWith(file, kAllFilesText) && file[file.size() - kAllFilesText.size() - 1] == '\\');
-    return allFiles && StartsWith(status, kDownloadDoneCode);
-  }
-  if (type == "UPL") {
-    return status.size() >= kUploadDoneStart.size() + kUploadDoneEnd.size() &&
-           StartsWith(status, kUploadDoneStart) && EndsWith(status, kUploadDoneEnd);
-  }
-  return false;
-}
-
-namespace {
-
-// text as a LIKE pattern that matches it alone (backslash escapes).
-std::string LikeText(std::string_view text) {
-  std::string pattern;
-  for (const char c : text) {
-    if (c == '\\' || c == '%' || c == '_') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
-}  // namespace
-
-std::string SuccessfulTransferSql() {
-  const std::string done = "TrsSta LIKE " + SqlLiteral(LikeText(kDownloadDoneCode) + "%");
-  return "CASE WHEN (TrsTyp = 'DNL' AND " + done + ") OR (TrsTyp = 'DNLA' AND " + done +
-         " AND (TrsFile = " + SqlLiteral(kAllFilesText) + " OR TrsFile LIKE " +
-         SqlLiteral("%" + LikeText("\\" + std::string(kAllFilesText))) +
-         ")) OR (TrsTyp = 'UPL' AND TrsSta LIKE " +
-         SqlLiteral(LikeText(kUploadDoneStart) + "%" + LikeText(kUploadDoneEnd)) +
-         ") THEN 1 ELSE 0 END";
-}
 
 namespace {
 
@@ -166,11 +117,28 @@ std::string Utf8Of(std::string_view stored) {
 
 }  // namespace
 
+namespace {
+
+// Whether every byte is a printable ASCII character, which needs neither
+// conversion nor marking: most texts of a log.
+bool IsPlainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TransferLogText(std::string_view stored) {
+  if (IsPlainAscii(stored)) return std::string(stored);
   return Visible(Utf8Of(stored), false);
 }
 
 std::string TransferLogName(std::string_view stored) {
+  if (IsPlainAscii(stored) && (stored.empty() || (stored.front() != ' ' && stored.back() != ' '))) {
+    return std::string(stored);
+  }
   std::string shown = Visible(Utf8Of(stored), true);
   // Blanks at either end as U+2423 (OPEN BOX).
   std::size_t lead = 0;
