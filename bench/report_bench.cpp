@@ -3,7 +3,8 @@
 // PostgreSQL (the test suite's server script), the 7- and 365-day reports
 // run on it, each compared with one pass of the same database over the
 // period's rows and with the peak memory of the report process
-// (ru_maxrss) against 64 MiB. Run once, on a quiet machine:
+// (ru_maxrss) against 64 MiB, medians of five runs. Both logs keep the day counts (their
+// statements added after the rows). Run once, on a quiet machine:
 //   build-bench/bench/report_bench [--sqlite-only]
 // It makes its logs in TMPDIR (about 1 GB for SQLite) and removes them.
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr int kDays = 365;
 constexpr long kRows = static_cast<long>(kTerminals) * kPerDay * kDays;
 constexpr double kTimeFactor = 3.0;
 constexpr long kMemoryLimitKiB = 64 * 1024;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 constexpr char kSqliteShell[] = "/usr/bin/sqlite3";
 constexpr char kPsql[] = "/usr/bin/psql";
 
@@ -148,6 +149,15 @@ bool BenchSqlite() {
     return false;
   }
   std::printf("SQLite log of %ld rows made in %.1f s\n", kRows, made.seconds);
+  // The day counts, as an operator adds them to an existing log.
+  ProcessOptions dayCounts;
+  dayCounts.standardInput = RunProcess(DS_REPORT_PROGRAM, {"--sql", "sqlite"}).output;
+  const TimedRun counted = RunTimed(kSqliteShell, {log}, dayCounts);
+  if (counted.result.exitCode != 0) {
+    std::fprintf(stderr, "cannot add the day counts: %s\n", counted.result.errors.c_str());
+    return false;
+  }
+  std::printf("its day counts added in %.1f s\n", counted.seconds);
   if (!WriteSettings(root.File("Files"), "kvsystem", "geheim", "sqlite:..\\..\\log.db")) {
     return false;
   }
@@ -167,7 +177,8 @@ bool BenchPostgres() {
   TempDir root;
   const std::string script = std::string(DS_SOURCE_DIR) + "/scripts/postgres-test-server.sh";
   const std::string pgDir = root.File("pg");
-  const ProcessResult started = RunProcess("/bin/bash", {script, "start", pgDir});
+  const ProcessResult started =
+      RunProcess("/bin/bash", {script, "start", pgDir, DS_REPORT_PROGRAM});
   if (started.exitCode != 0) {
     std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", started.errors.c_str());
     return false;
@@ -180,10 +191,19 @@ bool BenchPostgres() {
   psql.environment.push_back("PGUSER=" + env["DS_PG_USER"]);
   psql.environment.push_back("PGPASSWORD=" + env["DS_PG_PASSWORD"]);
   bool met = false;
-  const TimedRun made = RunTimed(kPsql,
-                                 {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", PostgresFill(), "-c",
-                                  "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT"},
-                                 psql);
+  // The server's log keeps day counts: filled without its trigger, then
+  // counted afresh by the statements the report prints, as an operator
+  // would add them to an existing log.
+  const std::string trigger = " TRIGGER O2008TRANSTAG_Zaehlen";
+  const TimedRun made =
+      RunTimed(kPsql,
+               {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c",
+                "ALTER TABLE KVSYSTEM.O2008TRANSPROT DISABLE" + trigger, "-c", PostgresFill(),
+                "-c", "ALTER TABLE KVSYSTEM.O2008TRANSPROT ENABLE" + trigger, "-c",
+                RunProcess(DS_REPORT_PROGRAM, {"--sql", "postgresql"}).output, "-c",
+                "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT", "-c",
+                "VACUUM ANALYZE KVSYSTEM.O2008TRANSTAG"},
+               psql);
   ProcessOptions reportOptions;
   reportOptions.workingDirectory = root.File("a/b");
   RunProcess("/bin/mkdir", {"-p", reportOptions.workingDirectory});
