@@ -98,10 +98,13 @@ std::string Recount(const Dialect& d) {
   return text + " FROM " + d.table + " GROUP BY 1, 2;\n";
 }
 
-std::string FailureIndex(DayCountsDatabase database, const Dialect& d) {
+// The index over the failures, and the one on TrsDat through which the
+// report reads a day's rows, where an older log lacks it.
+std::string Indexes(DayCountsDatabase database, const Dialect& d) {
   const std::string schema = database == DayCountsDatabase::kPostgres ? "KVSYSTEM." : "";
-  return "DROP INDEX IF EXISTS " + schema + std::string(kFailureIndex) + ";\n" + "CREATE INDEX " +
-         std::string(kFailureIndex) + " ON " + d.table + " (TrsDat) WHERE " +
+  return "CREATE INDEX IF NOT EXISTS O2008TRANSPROT_TrsDat ON " + std::string(d.table) +
+         " (TrsDat);\n" + "DROP INDEX IF EXISTS " + schema + std::string(kFailureIndex) + ";\n" +
+         "CREATE INDEX " + std::string(kFailureIndex) + " ON " + d.table + " (TrsDat) WHERE " +
          FailureConditionSql(database) + ";\n";
 }
 
@@ -127,7 +130,7 @@ std::string SqliteSetup() {
           Subtract(d) + "END;\n";
   text += std::string("CREATE TRIGGER O2008TRANSTAG_Anders AFTER UPDATE ON ") + d.table +
           " BEGIN\n" + Subtract(d) + SqliteAdd(d) + "END;\n";
-  return text + Recount(d) + FailureIndex(DayCountsDatabase::kSqlite, d);
+  return text + Recount(d) + Indexes(DayCountsDatabase::kSqlite, d);
 }
 
 std::string PostgresSetup() {
@@ -147,7 +150,7 @@ std::string PostgresSetup() {
   text += std::string("DROP TRIGGER IF EXISTS O2008TRANSTAG_Zaehlen ON ") + d.table + ";\n" +
           "CREATE TRIGGER O2008TRANSTAG_Zaehlen AFTER INSERT OR UPDATE OR DELETE ON " + d.table +
           " FOR EACH ROW EXECUTE PROCEDURE KVSYSTEM.O2008TRANSTAG_Zaehlen();\n";
-  return text + Recount(d) + FailureIndex(DayCountsDatabase::kPostgres, d);
+  return text + Recount(d) + Indexes(DayCountsDatabase::kPostgres, d);
 }
 
 }  // namespace

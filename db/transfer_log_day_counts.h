@@ -25,8 +25,9 @@ inline constexpr std::string_view kFailureIndex = "O2008TRANSPROT_Fehler";
 enum class DayCountsDatabase { kSqlite, kPostgres };
 
 // The statements that set the day counts up on a log that has the table
-// O2008TRANSPROT: the table, the triggers, the index over the failures, and
-// the counts of the rows already there. Without transaction control: the
+// O2008TRANSPROT: the table, the triggers, the counts of the rows already
+// there, the index over the failures and, where it is missing, the index on
+// TrsDat. Without transaction control: the
 // caller runs them in one transaction with the log locked against writers
 // (SQLite: BEGIN IMMEDIATE; PostgreSQL: the script takes the lock itself).
 // PostgreSQL names the schema KVSYSTEM, as the tool's session does.

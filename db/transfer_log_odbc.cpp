@@ -32,11 +32,12 @@ constexpr char kSelect[] =
 constexpr char kUntil[] = " AND TrsDat < ?";
 constexpr char kTerminal[] = " AND TrsTrm = ?";
 constexpr char kOrder[] = " ORDER BY TrsDat";
-// Whether a PostgreSQL table has an index that starts with TrsDat.
+// Whether a PostgreSQL table has an index that starts with TrsDat and
+// holds every row (the index over the failures holds some).
 constexpr char kPostgresIndexed[] =
     "SELECT count(*) FROM pg_indexes WHERE lower(schemaname) = 'kvsystem' AND "
     "lower(tablename) = 'o2008transprot' AND lower(replace(indexdef, '\"', '')) LIKE "
-    "'%(trsdat%'";
+    "'%(trsdat%' AND indexdef NOT LIKE '% WHERE %'";
 // PostgreSQL converts every stored text to UTF-8 for the reader, whatever
 // client encoding the writing runs used.
 constexpr char kPostgresUtf8[] = "SET client_encoding TO 'UTF8'";
@@ -325,13 +326,15 @@ namespace {
 // what one statement reads and the driver holds.
 constexpr std::size_t kDaysPerCount = 31;
 
-// Whether the day counts are kept and this session may read them.
+// Whether the day counts are kept and this session may read them (the
+// privilege asked only of a table that is there: asked of a missing one it
+// is an error).
 constexpr char kPostgresDayCounts[] =
     "SELECT count(*) FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
     "t.tgrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
     "'kvsystem' AND c.relname = 'o2008transprot' AND t.tgname = 'o2008transtag_zaehlen' AND "
-    "t.tgenabled <> 'D' AND to_regclass('kvsystem.o2008transtag') IS NOT NULL AND "
-    "has_table_privilege('kvsystem.o2008transtag', 'SELECT')";
+    "t.tgenabled <> 'D' AND CASE WHEN to_regclass('kvsystem.o2008transtag') IS NULL THEN false "
+    "ELSE has_table_privilege('kvsystem.o2008transtag', 'SELECT') END";
 
 // The groups of a chunk, from the day counts or, where there are none,
 // counted from the rows by the server (grouping by hash, about the cost of

@@ -145,10 +145,11 @@ TEST_P(LostRow, TheRunSaysSoAndTheTransferStandsAsItWas) {
   ProcessResult run;
   if (c.fault == LogFault::kOtherShape) {
     // The day counts' triggers and index name the column: they go first.
-    ASSERT_TRUE(ExecuteSqlite(log,
-                              "DROP TRIGGER O2008TRANSTAG_Neu; DROP TRIGGER O2008TRANSTAG_Weg; "
-                              "DROP TRIGGER O2008TRANSTAG_Anders; DROP INDEX O2008TRANSPROT_Fehler; "
-                              "ALTER TABLE O2008TRANSPROT DROP COLUMN TrsSta"));
+    ASSERT_TRUE(
+        ExecuteSqlite(log,
+                      "DROP TRIGGER O2008TRANSTAG_Neu; DROP TRIGGER O2008TRANSTAG_Weg; "
+                      "DROP TRIGGER O2008TRANSTAG_Anders; DROP INDEX O2008TRANSPROT_Fehler; "
+                      "ALTER TABLE O2008TRANSPROT DROP COLUMN TrsSta"));
     run = rig.Run(arguments);
   } else if (c.fault == LogFault::kLockedPastTheWait) {
     sqlite3* reader = nullptr;

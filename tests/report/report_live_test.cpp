@@ -107,7 +107,8 @@ TEST(ReportLive, AYearsReportOfALargeLogHoldsNoTransferOut) {
   ProcessOptions inTree;
   inTree.workingDirectory = tree.WorkingDirectory();
   const std::vector<std::string> transfer = {"DNL", address, ".\\Files\\T\\Leser.dta", "Leser.dta"};
-  // The first transfer creates the log, with its index.
+  // The first transfer creates the log, with its index and day counts (which
+  // the triggers keep through the fill).
   ASSERT_EQ(RunProcess(DS_PROGRAM, transfer, inTree).exitCode, 0);
   ASSERT_NO_FATAL_FAILURE(FillLog(log));
 

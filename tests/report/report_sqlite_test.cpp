@@ -307,6 +307,15 @@ TEST(ReportSqlite, ALogWithoutTheIndexIsReadAndSaidSoWithoutTemporaryFiles) {
       << report.output;
   EXPECT_NE(report.output.find("200000 Übertragungen, 0 fehlgeschlagen"), std::string::npos)
       << report.output;
+
+  // The statements the report prints give such a log its index too.
+  ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"), DayCountsSql(tree)));
+  const ProcessResult counted =
+      RunProcess(DS_REPORT_PROGRAM, {"--out", tree.root.File("report.html")}, options);
+  EXPECT_EQ(counted.exitCode, 0) << counted.errors;
+  EXPECT_EQ(counted.output.find("Hinweis"), std::string::npos) << counted.output;
+  EXPECT_NE(counted.output.find("200000 Übertragungen, 0 fehlgeschlagen"), std::string::npos)
+      << counted.output;
 }
 
 TEST(ReportSqlite, AnEmptyLogGivesAPageThatSaysSo) {
@@ -377,6 +386,9 @@ TEST(ReportSqlite, ABadCommandLineEndsWithTwoAndAnUnwritablePageWithThree) {
       {{"--days", "3661", "--out", page}, 2},
       {{"--days", "7x", "--out", page}, 2},
       {{"--bogus", "1", "--out", page}, 2},
+      {{"--sql"}, 2},
+      {{"--sql", "oracle"}, 2},
+      {{"--sql", "sqlite", "--out", page}, 2},
       {{"--out", tree.root.File("no-such-dir/report.html")}, 3},
       {{"--days", "3660", "--out", page}, 0},
   };

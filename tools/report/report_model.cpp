@@ -287,7 +287,16 @@ TransferReport FinishTransferReport(const ReportBuilder& builder) {
     summary.failures = t.failures;
     report.terminals.push_back(std::move(summary));
   }
-  std::stable_sort(report.terminals.begin(), report.terminals.end(), TerminalOrder);
+  // Sorted by reference: a summary holds some twenty texts to move.
+  std::vector<std::size_t> order(report.terminals.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&report](std::size_t a, std::size_t b) {
+    return TerminalOrder(report.terminals[a], report.terminals[b]);
+  });
+  std::vector<TerminalSummary> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(report.terminals[i]));
+  report.terminals = std::move(sorted);
   // Newest first: as they came when counted, else backwards from the one
   // written last.
   const std::size_t kept = builder.failures.size();
