@@ -129,11 +129,11 @@ bool Print(const char* database, int days, const Figures& f) {
   const bool timeMet = f.report <= kTimeFactor * f.pass;
   const bool memoryMet = f.maxRssKiB <= kMemoryLimitKiB;
   std::printf(
-      "%-10s %3d days: report %7.2f s, one pass %6.2f s (%4.1fx, target <= %.0fx: %s), "
+      "%-10s %3d days: report %7.3f s, one pass %6.3f s (%4.1fx, target <= %.0fx: %s), "
       "peak %6.1f MiB (target <= 64: %s)\n",
       database, days, f.report, f.pass, f.report / f.pass, kTimeFactor, timeMet ? "met" : "MISSED",
       static_cast<double>(f.maxRssKiB) / 1024.0, memoryMet ? "met" : "MISSED");
-  std::printf("           a pass reading every row's text %.2f s (report %.1fx); %s", f.rowPass,
+  std::printf("           a pass reading every row's text %.3f s (report %.1fx); %s", f.rowPass,
               f.report / f.rowPass, f.line.c_str());
   return timeMet && memoryMet;
 }

@@ -49,14 +49,14 @@ void Keep(KeptRow& kept, const TransferLogRow& row, bool success) {
   kept.success = success;
 }
 
-ReportTransfer Shown(const KeptRow& row) {
+ReportTransfer Shown(KeptRow&& row) {
   if (row.trsDat.empty()) return ReportTransfer();
-  return {row.trsDat,
-          TransferLogText(row.trsUsr),
-          TransferLogText(row.trsTyp),
-          TransferLogText(row.trsFile),
+  return {std::move(row.trsDat),
+          TakenTransferLogText(std::move(row.trsUsr)),
+          TakenTransferLogText(std::move(row.trsTyp)),
+          TakenTransferLogText(std::move(row.trsFile)),
           TransferLogName(row.trsTrm),
-          TransferLogText(row.trsSta),
+          TakenTransferLogText(std::move(row.trsSta)),
           row.success};
 }
 
@@ -261,20 +261,21 @@ bool AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row, b
   return open->second > 0;
 }
 
-TransferReport FinishTransferReport(const ReportBuilder& builder) {
+TransferReport FinishTransferReport(ReportBuilder&& builder) {
   TransferReport report;
-  report.days = builder.days;
+  report.days = std::move(builder.days);
   report.transferCount = builder.transferCount;
   report.failureCount = builder.failureCount;
-  for (const auto& entry : builder.terminals) {
-    const ReportBuilder::Terminal& t = entry.second;
+  report.terminals.reserve(builder.terminals.size());
+  for (auto& entry : builder.terminals) {
+    ReportBuilder::Terminal& t = entry.second;
     TerminalSummary summary;
     summary.name = TransferLogName(entry.first);
     for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
-      summary.lastOfType[i] = Shown(t.lastOfType[i]);
+      summary.lastOfType[i] = Shown(std::move(t.lastOfType[i]));
     }
-    summary.lastTransfer = t.lastTransfer;
-    summary.lastSuccess = t.lastSuccess;
+    summary.lastTransfer = std::move(t.lastTransfer);
+    summary.lastSuccess = std::move(t.lastSuccess);
     // Counted: no success in the period makes every failure one in a row;
     // else those after the success on its day and every row of the days
     // after it.
@@ -300,9 +301,10 @@ TransferReport FinishTransferReport(const ReportBuilder& builder) {
   // Newest first: as they came when counted, else backwards from the one
   // written last.
   const std::size_t kept = builder.failures.size();
+  report.failures.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) {
-    report.failures.push_back(
-        Shown(builder.failures[builder.counted ? i : (builder.nextFailure + kept - 1 - i) % kept]));
+    report.failures.push_back(Shown(std::move(
+        builder.failures[builder.counted ? i : (builder.nextFailure + kept - 1 - i) % kept])));
   }
   report.laterCount = builder.laterCount;
   for (const std::string& name : builder.laterTerminals) {
@@ -316,5 +318,5 @@ TransferReport BuildTransferReport(const std::vector<TransferLogRow>& rows,
   ReportBuilder builder;
   StartTransferReport(builder, firstDay, lastDay);
   for (const TransferLogRow& row : rows) AddTransferLogRow(builder, row);
-  return FinishTransferReport(builder);
+  return FinishTransferReport(std::move(builder));
 }

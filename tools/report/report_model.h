@@ -128,8 +128,8 @@ TransferLogNeed NextTransferLogNeed(ReportBuilder& builder);
 // (newest first); for the latter, returns whether that day holds rows still
 // to be found.
 bool AddNewerTransferLogRow(ReportBuilder& builder, const TransferLogRow& row, bool failure);
-// The report of the rows counted.
-TransferReport FinishTransferReport(const ReportBuilder& builder);
+// The report of the rows counted; the builder's kept texts move into it.
+TransferReport FinishTransferReport(ReportBuilder&& builder);
 
 // All three at once, for rows at hand.
 TransferReport BuildTransferReport(const std::vector<TransferLogRow>& rows,

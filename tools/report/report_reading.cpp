@@ -1,6 +1,7 @@
 #include "tools/report/report_reading.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "db/sql_status.h"
@@ -52,7 +53,7 @@ int ReadTransferReport(const TransferLogSource& source, const std::string& first
       reading.dayCountsMissing = dayCountsMissing;
     }
     if (status != 0) return status;
-    report = FinishTransferReport(builder);
+    report = FinishTransferReport(std::move(builder));
     return 0;
   } catch (const std::bad_alloc&) {
     reading.outOfMemory = true;

@@ -135,6 +135,11 @@ std::string TransferLogText(std::string_view stored) {
   return Visible(Utf8Of(stored), false);
 }
 
+std::string TakenTransferLogText(std::string&& stored) {
+  if (IsPlainAscii(stored)) return std::move(stored);
+  return Visible(Utf8Of(stored), false);
+}
+
 std::string TransferLogName(std::string_view stored) {
   if (IsPlainAscii(stored) && (stored.empty() || (stored.front() != ' ' && stored.back() != ' '))) {
     return std::string(stored);

@@ -28,6 +28,9 @@ inline constexpr char kSuccessRuleText[] =
 // hyphen, a byte order mark) becomes "[U+XXXX]", so no text can turn the
 // rest of its line around.
 std::string TransferLogText(std::string_view stored);
+// The same for a text the caller gives up: most texts need no change and
+// keep their buffer.
+std::string TakenTransferLogText(std::string&& stored);
 
 // A name as TransferLogText shows it, and further every character that is
 // invisible in a name: tab, line ends and no-break spaces as above, and
