@@ -6,7 +6,9 @@ namespace {
 
 // The counted columns after the day and the terminal, and what a row adds
 // to each: 1, its success, 1 for its type.
-constexpr const char* kCountColumns[] = {"TagAnz", "TagErf", "TagDnl", "TagDnla", "TagUpl"};
+constexpr const char* kCountColumns[] = {"TagAnz", "TagErf", kCountedTypeColumns[0].data(),
+                                         kCountedTypeColumns[1].data(),
+                                         kCountedTypeColumns[2].data()};
 
 struct Dialect {
   SqlPatternMatch match;

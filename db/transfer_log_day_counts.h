@@ -20,6 +20,9 @@
 inline constexpr std::string_view kDayCountsTable = "O2008TRANSTAG";
 // The transfer types counted apart, in the order of their columns.
 inline constexpr std::array<std::string_view, 3> kCountedTypes = {"DNL", "DNLA", "UPL"};
+// Their columns in O2008TRANSTAG.
+inline constexpr std::array<std::string_view, 3> kCountedTypeColumns = {"TagDnl", "TagDnla",
+                                                                        "TagUpl"};
 inline constexpr std::string_view kFailureIndex = "O2008TRANSPROT_Fehler";
 
 enum class DayCountsDatabase { kSqlite, kPostgres };

@@ -336,54 +336,93 @@ constexpr char kPostgresDayCounts[] =
     "t.tgenabled <> 'D' AND CASE WHEN to_regclass('kvsystem.o2008transtag') IS NULL THEN false "
     "ELSE has_table_privilege('kvsystem.o2008transtag', 'SELECT') END";
 
-// The groups of a chunk, from the day counts or, where there are none,
-// counted from the rows by the server (grouping by hash, about the cost of
-// its own pass over them), the oldest day first.
-std::string CountSelect(const TransferLogQuery& query, bool kept, bool withUntil) {
+// A chunk's groups: the rows of each day and terminal (columns TagDat,
+// TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl), from the day counts or,
+// where there are none, counted from the rows by the server (grouping by
+// hash, about the cost of its own pass over them).
+std::string ChunkGroups(const TransferLogQuery& query, bool kept, bool withUntil) {
   std::string text;
   if (kept) {
     text =
-        "SELECT to_char(TagDat, 'YYYY-MM-DD'), TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl "
+        "SELECT TagDat, TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl "
         "FROM KVSYSTEM.O2008TRANSTAG WHERE TagDat >= ?";
     if (withUntil) text += " AND TagDat < ?";
     if (!query.terminal.empty()) text += " AND TagTrm = ?";
-    return text + " ORDER BY TagDat";
+    return text;
   }
   text =
-      "SELECT to_char(CAST(TrsDat AS date), 'YYYY-MM-DD'), coalesce(TrsTrm, ''), count(*), "
+      "SELECT CAST(TrsDat AS date) AS TagDat, coalesce(TrsTrm, '') AS TagTrm, count(*) AS TagAnz, "
       "sum(" +
-      SuccessfulTransferSql(SqlPatternMatch::kLike) + ")";
-  for (const std::string_view type : kCountedTypes) {
-    text += ", count(*) FILTER (WHERE TrsTyp = " + SqlLiteral(type) + ")";
+      SuccessfulTransferSql(SqlPatternMatch::kLike) + ") AS TagErf";
+  for (std::size_t i = 0; i < kCountedTypes.size(); ++i) {
+    text += ", count(*) FILTER (WHERE TrsTyp = " + SqlLiteral(kCountedTypes[i]) + ") AS " +
+            std::string(kCountedTypeColumns[i]);
   }
   text += " FROM KVSYSTEM.O2008TRANSPROT WHERE TrsDat >= ?";
   if (withUntil) text += kUntil;
   if (!query.terminal.empty()) text += kTerminal;
-  return text + " GROUP BY 1, 2 ORDER BY 1";
+  return text + " GROUP BY 1, 2";
+}
+
+// The server folds a chunk's groups into what the page needs of it, some
+// thirty times fewer rows over the driver: each day's counts (kind 0), and
+// each terminal's (kind 1) with the newest day that has a row, a success
+// and a row of each type, and its rows after that success's day.
+std::string CountSelect(const TransferLogQuery& query, bool kept, bool withUntil) {
+  const char* day = "to_char(%s, 'YYYY-MM-DD')";
+  const auto dayText = [day](const std::string& of) {
+    std::string text = day;
+    return text.replace(text.find("%s"), 2, of);
+  };
+  std::string text = "WITH c AS (" + ChunkGroups(query, kept, withUntil) +
+                     "), s AS (SELECT c.*, max(TagDat) FILTER (WHERE TagErf > 0) OVER "
+                     "(PARTITION BY TagTrm) AS succ FROM c) "
+                     "SELECT 0, " +
+                     dayText("TagDat") +
+                     ", '', sum(TagAnz), sum(TagErf), NULL, NULL, NULL, NULL, NULL, 0 "
+                     "FROM c GROUP BY TagDat UNION ALL SELECT 1, NULL, TagTrm, sum(TagAnz), "
+                     "sum(TagErf), " +
+                     dayText("max(TagDat)") + ", " + dayText("succ");
+  for (const std::string_view column : kCountedTypeColumns) {
+    text += ", " + dayText("max(TagDat) FILTER (WHERE " + std::string(column) + " > 0)");
+  }
+  return text +
+         ", coalesce(sum(TagAnz) FILTER (WHERE succ IS NULL OR TagDat > succ), 0) "
+         "FROM s GROUP BY TagTrm, succ";
 }
 
 // Hands every group of the executed count statement to count; false on an
 // error.
 bool FetchCounts(SQLHSTMT statement, const TransferLogCountVisitor& count) {
-  std::string day, terminal;
+  // Day, terminal, newest day, success day, a day per type.
+  std::string texts[4 + kCountedTypes.size()];
   TransferLogCount group;
   SQLRETURN code;
   while (SQL_SUCCEEDED(code = SQLFetch(statement))) {
-    SQLBIGINT numbers[2 + kCountedTypes.size()] = {};
-    bool ok = TextColumn(statement, 1, day) && TextColumn(statement, 2, terminal);
-    for (SQLUSMALLINT i = 0; ok && i < std::size(numbers); ++i) {
-      SQLLEN length = 0;
-      ok = SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(3 + i), SQL_C_SBIGINT,
+    SQLINTEGER kind = 0;
+    SQLBIGINT numbers[3] = {};
+    SQLLEN length = 0;
+    bool ok = SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &kind, sizeof kind, &length)) &&
+              TextColumn(statement, 2, texts[0]) && TextColumn(statement, 3, texts[1]);
+    for (SQLUSMALLINT i = 0; ok && i < 2; ++i) {
+      ok = SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(4 + i), SQL_C_SBIGINT,
                                     &numbers[i], sizeof numbers[i], &length));
     }
+    for (std::size_t i = 2; ok && i < std::size(texts); ++i) {
+      ok = TextColumn(statement, static_cast<SQLUSMALLINT>(4 + i), texts[i]);
+    }
+    ok = ok && SQL_SUCCEEDED(SQLGetData(statement, static_cast<SQLUSMALLINT>(4 + std::size(texts)),
+                                        SQL_C_SBIGINT, &numbers[2], sizeof numbers[2], &length));
     if (!ok) return false;
-    group.day = day;
-    group.terminal = terminal;
+    group.terminalGroup = kind == 1;
+    group.day = texts[0];
+    group.terminal = texts[1];
     group.transfers = static_cast<long>(numbers[0]);
     group.successes = static_cast<long>(numbers[1]);
-    for (std::size_t i = 0; i < kCountedTypes.size(); ++i) {
-      group.ofType[i] = static_cast<long>(numbers[2 + i]);
-    }
+    group.newestDay = texts[2];
+    group.successDay = texts[3];
+    for (std::size_t i = 0; i < kCountedTypes.size(); ++i) group.typeDay[i] = texts[4 + i];
+    group.afterSuccess = static_cast<long>(numbers[2]);
     count(group);
   }
   return code == SQL_NO_DATA;

@@ -46,14 +46,21 @@ struct TransferLogReading {
 // Takes one row; the rows come oldest first.
 using TransferLogVisitor = std::function<void(const TransferLogRow&)>;
 
-// One group of the day counts (db/transfer_log_day_counts.h): the rows of a
-// terminal on a day, its successes and its rows of each counted type
-// (kCountedTypes). Texts are borrowed like a row's.
+// A group of the day counts (db/transfer_log_day_counts.h): a day's rows
+// of every terminal (terminalGroup false), or a terminal's rows over one or
+// more days: its counts, the newest of those days with a row, with a
+// success and with a row of each counted type (kCountedTypes; empty where
+// there is none), and its rows on the days after that success's day (all
+// of them without a success). A terminal's group of a single day names the
+// day and counts into it as well. Texts are borrowed like a row's.
 struct TransferLogCount {
-  std::string_view day;       // "YYYY-MM-DD"
+  bool terminalGroup = true;
+  std::string_view day;       // "YYYY-MM-DD"; empty for a terminal's group of several days
   std::string_view terminal;  // as stored
   long transfers = 0, successes = 0;
-  std::array<long, kCountedTypes.size()> ofType{};
+  std::string_view newestDay, successDay;
+  std::array<std::string_view, kCountedTypes.size()> typeDay{};
+  long afterSuccess = 0;
 };
 
 // What the caller still needs after the counts: the newest `failures`
@@ -90,8 +97,10 @@ int ReadTransferLog(const TransferLogSource& source, const TransferLogQuery& que
                     std::string& message);
 
 // Reads the period of query (its bounds: one day each, the last from
-// tomorrow on) from the day counts: hands count every group of the period's
-// days and of the days after it, oldest day first; then asks need and hands
+// tomorrow on) from the day counts: hands count the groups of the period's
+// days and of the days after it, a terminal's groups oldest first (each
+// group within one chunk of the bounds, none across today's end); then asks
+// need and hands
 // visit the newest failures it names, then the rows of each day it names,
 // until it names none. Returns 0; kTransferLogCountsUnsupported, having
 // read nothing, when the log keeps no day counts (and the database would

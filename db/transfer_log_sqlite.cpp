@@ -212,13 +212,18 @@ int CountChunk(sqlite3_stmt* statement, const TransferLogCountVisitor& count) {
   TransferLogCount group;
   int code;
   while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    // A terminal's group of one day.
     group.day = Column(statement, 0);
     group.terminal = Column(statement, 1);
     group.transfers = static_cast<long>(sqlite3_column_int64(statement, 2));
     group.successes = static_cast<long>(sqlite3_column_int64(statement, 3));
-    for (std::size_t i = 0; i < group.ofType.size(); ++i) {
-      group.ofType[i] = static_cast<long>(sqlite3_column_int64(statement, 4 + static_cast<int>(i)));
+    group.newestDay = group.day;
+    group.successDay = group.successes > 0 ? group.day : std::string_view();
+    for (std::size_t i = 0; i < group.typeDay.size(); ++i) {
+      const bool typed = sqlite3_column_int64(statement, 4 + static_cast<int>(i)) > 0;
+      group.typeDay[i] = typed ? group.day : std::string_view();
     }
+    group.afterSuccess = group.successes > 0 ? 0 : group.transfers;
     count(group);
   }
   const int ended = sqlite3_reset(statement);

@@ -228,6 +228,21 @@ TEST_F(ReportPostgres, FailuresInARowReachBackToALastSuccessDaysAgo) {
   EXPECT_EQ(AttributeValues(dom, "data-terminal"), (std::vector<std::string>{"T1", "T2"}));
   EXPECT_EQ(AttributeValues(dom, "data-failures-in-row"), (std::vector<std::string>{"4", "1"}));
   EXPECT_EQ(FailureRows(dom).size(), 6u);
+
+  // Over two months the server folds each month apart: T3's failures in a
+  // row run from its success in the older month through the newer one.
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "INSERT INTO KVSYSTEM.O2008TRANSPROT VALUES "
+       "((current_date - 50) + interval '10 hours', 'u', 'DNL', 'f', 'T3', '250 ok'),"
+       "((current_date - 45) + interval '10 hours', 'u', 'DNL', 'f', 'T3', '550 nein'),"
+       "((current_date - 2) + interval '12 hours', 'u', 'DNL', 'f', 'T3', '550 nein')");
+  const ProcessResult months = RunReport(tree, {"--days", "60", "--out", page}, reportEnvironment);
+  ASSERT_EQ(months.exitCode, 0) << months.errors;
+  const std::string monthsDom = DumpDom(page);
+  EXPECT_EQ(AttributeValues(monthsDom, "data-terminal"),
+            (std::vector<std::string>{"T1", "T3", "T2"}));
+  EXPECT_EQ(AttributeValues(monthsDom, "data-failures-in-row"),
+            (std::vector<std::string>{"4", "2", "1"}));
 }
 
 TEST_F(ReportPostgres, ARefusedLoginEndsWithOneAndWritesNoPage) {

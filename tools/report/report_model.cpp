@@ -143,35 +143,41 @@ void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row) {
 
 void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count) {
   builder.counted = true;
-  if (count.day > builder.lastDay) {
+  if (count.transfers <= 0) return;
+  const long failures = count.transfers - count.successes;
+  // The period's totals and chart come from the days' counts.
+  if (!count.day.empty() && count.day >= builder.firstDay && count.day <= builder.lastDay) {
+    auto day = std::lower_bound(
+        builder.days.begin(), builder.days.end(), count.day,
+        [](const DayCount& a, std::string_view b) { return std::string_view(a.day) < b; });
+    if (day != builder.days.end() && day->day == count.day) {
+      day->successes += static_cast<int>(count.successes);
+      day->failures += static_cast<int>(failures);
+    }
+    builder.transferCount += count.transfers;
+    builder.failureCount += failures;
+  }
+  if (!count.terminalGroup) return;
+  // No group reaches across today's end: a newer one lies after the period.
+  if (count.newestDay > builder.lastDay) {
     builder.laterCount += count.transfers;
     builder.laterTerminals.emplace(count.terminal);
     return;
   }
-  if (count.day < builder.firstDay || count.transfers <= 0) return;
-  const long failures = count.transfers - count.successes;
-  auto day = std::lower_bound(
-      builder.days.begin(), builder.days.end(), count.day,
-      [](const DayCount& a, std::string_view b) { return std::string_view(a.day) < b; });
-  if (day != builder.days.end() && day->day == count.day) {
-    day->successes += static_cast<int>(count.successes);
-    day->failures += static_cast<int>(failures);
-  }
-  builder.transferCount += count.transfers;
-  builder.failureCount += failures;
+  if (count.newestDay < builder.firstDay) return;
 
   ReportBuilder::Terminal& terminal = builder.terminals[std::string(count.terminal)];
   terminal.transfers += count.transfers;
   terminal.failures += failures;
-  terminal.newestDay = count.day;
-  if (count.successes > 0) {
-    terminal.successDay = count.day;
-    terminal.afterSuccessDay = 0;
+  terminal.newestDay = count.newestDay;
+  if (!count.successDay.empty()) {
+    terminal.successDay = count.successDay;
+    terminal.afterSuccessDay = count.afterSuccess;
   } else {
-    terminal.afterSuccessDay += count.transfers;
+    terminal.afterSuccessDay += count.afterSuccess;
   }
   for (std::size_t i = 0; i < kReportTypes.size(); ++i) {
-    if (count.ofType[i] > 0) terminal.typeDay[i] = count.day;
+    if (!count.typeDay[i].empty()) terminal.typeDay[i] = count.typeDay[i];
   }
 }
 

@@ -117,8 +117,9 @@ void StartTransferReport(ReportBuilder& builder, const std::string& firstDay,
                          const std::string& lastDay);
 // Counts one row; rows must come oldest first.
 void AddTransferLogRow(ReportBuilder& builder, const TransferLogRow& row);
-// Counts one group of the day counts (a terminal's day); groups come oldest
-// day first. Groups after the period count as the rows dated ahead.
+// Counts one group of the day counts; a terminal's groups come oldest
+// first. A terminal's groups after the period count as the rows dated
+// ahead.
 void AddTransferLogCount(ReportBuilder& builder, const TransferLogCount& count);
 // What the report still needs after the counts and the rows so far: first
 // the newest failures the page shows; then, one day at a time, newest
