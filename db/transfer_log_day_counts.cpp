@@ -119,20 +119,36 @@ std::string TableColumns(const char* day, const char* terminal, const char* numb
   return columns + ", PRIMARY KEY (TagDat, TagTrm)";
 }
 
+// The three triggers, each as SQLite keeps its text (without the ";").
+std::vector<DayCountsCode> SqliteTriggers() {
+  const Dialect& d = DialectOf(DayCountsDatabase::kSqlite);
+  const auto trigger = [&d](const char* name, const char* event, const std::string& body) {
+    return DayCountsCode{name, std::string("CREATE TRIGGER ") + name + " AFTER " + event + " ON " +
+                                   d.table + " BEGIN\n" + body + "END"};
+  };
+  return {trigger("O2008TRANSTAG_Neu", "INSERT", SqliteAdd(d)),
+          trigger("O2008TRANSTAG_Weg", "DELETE", Subtract(d)),
+          trigger("O2008TRANSTAG_Anders", "UPDATE", Subtract(d) + SqliteAdd(d))};
+}
+
 std::string SqliteSetup() {
   const Dialect& d = DialectOf(DayCountsDatabase::kSqlite);
   std::string text = std::string("CREATE TABLE IF NOT EXISTS ") + d.counts + " (" +
                      TableColumns("TEXT", "TEXT", "INTEGER") + ") WITHOUT ROWID;\n";
-  for (const char* trigger : {"O2008TRANSTAG_Neu", "O2008TRANSTAG_Weg", "O2008TRANSTAG_Anders"}) {
-    text += std::string("DROP TRIGGER IF EXISTS ") + trigger + ";\n";
+  const std::vector<DayCountsCode> triggers = SqliteTriggers();
+  for (const DayCountsCode& trigger : triggers) {
+    text += "DROP TRIGGER IF EXISTS " + trigger.name + ";\n";
   }
-  text += std::string("CREATE TRIGGER O2008TRANSTAG_Neu AFTER INSERT ON ") + d.table + " BEGIN\n" +
-          SqliteAdd(d) + "END;\n";
-  text += std::string("CREATE TRIGGER O2008TRANSTAG_Weg AFTER DELETE ON ") + d.table + " BEGIN\n" +
-          Subtract(d) + "END;\n";
-  text += std::string("CREATE TRIGGER O2008TRANSTAG_Anders AFTER UPDATE ON ") + d.table +
-          " BEGIN\n" + Subtract(d) + SqliteAdd(d) + "END;\n";
+  for (const DayCountsCode& trigger : triggers) text += trigger.text + ";\n";
   return text + Recount(d) + Indexes(DayCountsDatabase::kSqlite, d);
+}
+
+// The trigger function's body, as PostgreSQL keeps it (prosrc).
+DayCountsCode PostgresFunction() {
+  const Dialect& d = DialectOf(DayCountsDatabase::kPostgres);
+  return {"o2008transtag_zaehlen", "\nBEGIN\nIF TG_OP <> 'INSERT' THEN\n" + Subtract(d) +
+                                       "END IF;\nIF TG_OP <> 'DELETE' THEN\n" + PostgresAdd(d) +
+                                       "END IF;\nRETURN NULL;\nEND\n"};
 }
 
 std::string PostgresSetup() {
@@ -143,12 +159,10 @@ std::string PostgresSetup() {
                      TableColumns("date", "varchar(255)", "bigint") + ");\n";
   // The function runs with its owner's rights: a run that may insert into
   // the log need not be allowed to change the counts.
-  text += std::string(
-              "CREATE OR REPLACE FUNCTION KVSYSTEM.O2008TRANSTAG_Zaehlen() RETURNS trigger "
-              "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$\n"
-              "BEGIN\nIF TG_OP <> 'INSERT' THEN\n") +
-          Subtract(d) + "END IF;\nIF TG_OP <> 'DELETE' THEN\n" + PostgresAdd(d) +
-          "END IF;\nRETURN NULL;\nEND\n$$;\n";
+  text +=
+      "CREATE OR REPLACE FUNCTION KVSYSTEM.O2008TRANSTAG_Zaehlen() RETURNS trigger "
+      "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$" +
+      PostgresFunction().text + "$$;\n";
   text += std::string("DROP TRIGGER IF EXISTS O2008TRANSTAG_Zaehlen ON ") + d.table + ";\n" +
           "CREATE TRIGGER O2008TRANSTAG_Zaehlen AFTER INSERT OR UPDATE OR DELETE ON " + d.table +
           " FOR EACH ROW EXECUTE PROCEDURE KVSYSTEM.O2008TRANSTAG_Zaehlen();\n";
@@ -165,6 +179,11 @@ std::string DayCountsSetupScript(DayCountsDatabase database) {
   const bool sqlite = database == DayCountsDatabase::kSqlite;
   return std::string(sqlite ? "BEGIN IMMEDIATE;\n" : "BEGIN;\n") + DayCountsSetupSql(database) +
          "COMMIT;\n";
+}
+
+std::vector<DayCountsCode> DayCountsCodes(DayCountsDatabase database) {
+  if (database == DayCountsDatabase::kSqlite) return SqliteTriggers();
+  return {PostgresFunction()};
 }
 
 std::string FailureConditionSql(DayCountsDatabase database) {

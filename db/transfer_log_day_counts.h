@@ -16,6 +16,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view kDayCountsTable = "O2008TRANSTAG";
 // The transfer types counted apart, in the order of their columns.
@@ -39,6 +40,17 @@ std::string DayCountsSetupSql(DayCountsDatabase database);
 // The same as a script an operator runs with the database's shell (sqlite3,
 // psql): the statements in one transaction.
 std::string DayCountsSetupScript(DayCountsDatabase database);
+
+// The code that keeps the counts, by name, as the database keeps its text:
+// SQLite's three triggers (their CREATE statements), PostgreSQL's trigger
+// function (its body). A log whose code differs (counted by another rule, or
+// changed by hand) has no day counts this version may count from; running
+// the setup again renews them.
+struct DayCountsCode {
+  std::string name;
+  std::string text;
+};
+std::vector<DayCountsCode> DayCountsCodes(DayCountsDatabase database);
 
 // The condition of the index over the failures, over the columns of
 // O2008TRANSPROT: a query that states it word for word reads that index.

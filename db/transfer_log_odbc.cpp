@@ -326,15 +326,16 @@ namespace {
 // what one statement reads and the driver holds.
 constexpr std::size_t kDaysPerCount = 31;
 
-// Whether the day counts are kept and this session may read them (the
-// privilege asked only of a table that is there: asked of a missing one it
-// is an error).
+// The body of the function that keeps the day counts, where its trigger is
+// on and this session may read the counts (the privilege asked only of a
+// table that is there: asked of a missing one it is an error).
 constexpr char kPostgresDayCounts[] =
-    "SELECT count(*) FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
-    "t.tgrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
-    "'kvsystem' AND c.relname = 'o2008transprot' AND t.tgname = 'o2008transtag_zaehlen' AND "
-    "t.tgenabled <> 'D' AND CASE WHEN to_regclass('kvsystem.o2008transtag') IS NULL THEN false "
-    "ELSE has_table_privilege('kvsystem.o2008transtag', 'SELECT') END";
+    "SELECT p.prosrc FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
+    "t.tgrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace JOIN pg_catalog.pg_proc "
+    "p ON p.oid = t.tgfoid WHERE n.nspname = 'kvsystem' AND c.relname = 'o2008transprot' AND "
+    "t.tgname = 'o2008transtag_zaehlen' AND t.tgenabled <> 'D' AND CASE WHEN "
+    "to_regclass('kvsystem.o2008transtag') IS NULL THEN false ELSE "
+    "has_table_privilege('kvsystem.o2008transtag', 'SELECT') END";
 
 // A chunk's groups: the rows of each day and terminal (columns TagDat,
 // TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl), from the day counts or,
@@ -428,18 +429,16 @@ bool FetchCounts(SQLHSTMT statement, const TransferLogCountVisitor& count) {
   return code == SQL_NO_DATA;
 }
 
-// Whether the day counts are kept and readable.
+// Whether the day counts are kept, readable, and counted by this
+// version's rule (its trigger function's text).
 bool DayCountsKept(OdbcHandles& h) {
   std::string query = kPostgresDayCounts;
-  SQLINTEGER kept = 0;
-  SQLLEN length = 0;
-  if (SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(query), SQL_NTS)) &&
-      SQL_SUCCEEDED(SQLFetch(h.statement))) {
-    SQLGetData(h.statement, 1, SQL_C_SLONG, &kept, sizeof kept, &length);
-  }
+  std::string body;
+  const bool found = SQL_SUCCEEDED(SQLExecDirect(h.statement, Text(query), SQL_NTS)) &&
+                     SQL_SUCCEEDED(SQLFetch(h.statement)) && TextColumn(h.statement, 1, body);
   SQLFreeStmt(h.statement, SQL_CLOSE);
   SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
-  return kept > 0;
+  return found && body == DayCountsCodes(DayCountsDatabase::kPostgres).front().text;
 }
 
 // Executes statement with visit taking its rows newest first, then ends

@@ -159,14 +159,15 @@ int ReadTransferLogSqlite(std::string_view path, const TransferLogQuery& query,
 
 namespace {
 
-// The day counts are there when their table and all three triggers are: a
-// log whose counts an operator began to set up and broke off is read by
-// its rows.
-constexpr char kDayCountsKept[] =
-    "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'O2008TRANSTAG') OR "
-    "(type = 'trigger' AND tbl_name = 'O2008TRANSPROT' AND name IN ('O2008TRANSTAG_Neu', "
-    "'O2008TRANSTAG_Weg', 'O2008TRANSTAG_Anders'))";
-constexpr int kDayCountsObjects = 4;
+// The day counts are there when their table is and all three triggers are,
+// each with the text this version gives it: a log whose counts an operator
+// began to set up and broke off, or that counts by an older rule, is read
+// by its rows.
+constexpr char kDayCountsTable[] =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'O2008TRANSTAG'";
+constexpr char kDayCountsTrigger[] =
+    "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'O2008TRANSPROT' AND "
+    "name = ?1";
 constexpr char kCountColumns[] =
     "SELECT TagDat, TagTrm, TagAnz, TagErf, TagDnl, TagDnla, TagUpl FROM O2008TRANSTAG ";
 constexpr char kCountsChunk[] =
@@ -181,12 +182,25 @@ constexpr char kNewestRange[] =
     "rowid DESC";
 
 bool DayCountsKept(sqlite3* db, int& code) {
-  const Statement kept = Prepare(db, kDayCountsKept, code);
+  const Statement table = Prepare(db, kDayCountsTable, code);
   if (code != SQLITE_OK) return false;
-  code = sqlite3_step(kept.get());
+  code = sqlite3_step(table.get());
   if (code != SQLITE_ROW) return false;
   code = SQLITE_OK;
-  return sqlite3_column_int(kept.get(), 0) == kDayCountsObjects;
+  if (sqlite3_column_int(table.get(), 0) != 1) return false;
+  const Statement trigger = Prepare(db, kDayCountsTrigger, code);
+  if (code != SQLITE_OK) return false;
+  for (const DayCountsCode& expected : DayCountsCodes(DayCountsDatabase::kSqlite)) {
+    sqlite3_reset(trigger.get());
+    sqlite3_bind_text(trigger.get(), 1, expected.name.data(),
+                      static_cast<int>(expected.name.size()), SQLITE_STATIC);
+    code = sqlite3_step(trigger.get());
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return false;
+    const bool same = code == SQLITE_ROW && Column(trigger.get(), 0) == expected.text;
+    code = SQLITE_OK;
+    if (!same) return false;
+  }
+  return true;
 }
 
 void BindText(sqlite3_stmt* statement, int index, std::string_view text) {

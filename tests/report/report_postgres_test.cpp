@@ -178,6 +178,16 @@ TEST_F(ReportPostgres, TheEdgesOfTheSuccessRuleCountAsOnSqlite) {
   const ProcessResult counted = RunReport(tree, {"--out", page}, reportEnvironment);
   EXPECT_EQ(counted.output.find("Tageszählung"), std::string::npos) << counted.output;
   CheckOutcomeReport(counted, page);
+
+  // Counts kept by another function (an older rule, a change by hand) are
+  // not trusted.
+  Psql(settings["DS_PG_USER"], settings["DS_PG_PASSWORD"], database_,
+       "UPDATE KVSYSTEM.O2008TRANSTAG SET TagErf = TagAnz; CREATE OR REPLACE FUNCTION "
+       "KVSYSTEM.O2008TRANSTAG_Zaehlen() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN "
+       "NULL; END$$");
+  const ProcessResult other = RunReport(tree, {"--out", page}, reportEnvironment);
+  EXPECT_NE(other.output.find("keine Tageszählung"), std::string::npos) << other.output;
+  CheckOutcomeReport(other, page);
 }
 
 // Rows written, removed and changed: the day counts the trigger keeps are

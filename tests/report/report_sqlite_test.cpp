@@ -189,23 +189,36 @@ TEST(ReportSqlite, ThePageTellsTheTruthAboutEveryOutcome) {
 }
 
 // Counted from the day counts (the rule in the triggers and the index over
-// the failures) and from the rows (the rule in the program), alike.
+// the failures) and from the rows (the rule in the program), alike; day
+// counts kept by other code than this version's (an older rule, a change by
+// hand) are not trusted.
 TEST(ReportSqlite, TheEdgesOfTheSuccessRuleCountAsOnPostgres) {
-  for (const bool dayCounts : {true, false}) {
-    SCOPED_TRACE(dayCounts ? "with day counts" : "an older log without them");
+  enum class Counts { kKept, kNone, kOtherCode };
+  for (const Counts counts : {Counts::kKept, Counts::kNone, Counts::kOtherCode}) {
+    SCOPED_TRACE(counts == Counts::kKept   ? "with day counts"
+                 : counts == Counts::kNone ? "an older log without them"
+                                           : "day counts kept by other code");
     RunTree tree;
     tree.WriteSettings("kvsystem", "geheim", kSqliteLog);
-    ASSERT_TRUE(ExecuteSqlite(tree.root.File("log.db"),
-                              std::string(kCreateLog) + (dayCounts ? DayCountsSql(tree) : "") +
-                                  OutcomeRowsSql([](int daysBack, int second) {
-                                    return "datetime(date('now', 'localtime', '-" +
-                                           std::to_string(daysBack) + " days'), '+" +
-                                           std::to_string(second) + " seconds')";
-                                  })));
+    const std::string log = tree.root.File("log.db");
+    ASSERT_TRUE(ExecuteSqlite(
+        log, std::string(kCreateLog) + (counts == Counts::kNone ? "" : DayCountsSql(tree)) +
+                 OutcomeRowsSql([](int daysBack, int second) {
+                   return "datetime(date('now', 'localtime', '-" + std::to_string(daysBack) +
+                          " days'), '+" + std::to_string(second) + " seconds')";
+                 })));
+    if (counts == Counts::kOtherCode) {
+      ASSERT_TRUE(ExecuteSqlite(log,
+                                "UPDATE O2008TRANSTAG SET TagErf = TagAnz;"
+                                "DROP TRIGGER O2008TRANSTAG_Weg;"
+                                "CREATE TRIGGER O2008TRANSTAG_Weg AFTER DELETE ON O2008TRANSPROT "
+                                "BEGIN SELECT 1; END;"));
+    }
     const std::string page = tree.root.File("report.html");
     const ProcessResult report = RunReport(tree, {"--out", page});
     CheckOutcomeReport(report, page);
-    EXPECT_EQ(report.output.find("Tageszählung") == std::string::npos, dayCounts) << report.output;
+    EXPECT_EQ(report.output.find("Tageszählung") == std::string::npos, counts == Counts::kKept)
+        << report.output;
   }
 }
 

@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
   }
   if (reading.dayCountsMissing) {
     ConsolePrintf(
-        "Hinweis: Das Protokoll hat keine Tagesz\xE4hlung (O2008TRANSTAG), jede Zeile des "
-        "Zeitraums wurde gelesen (langsam). Sie wird mit datenschleuse-report --sql "
-        "angelegt, siehe docs/database.md.\n");
+        "Hinweis: Das Protokoll hat keine Tagesz\xE4hlung (O2008TRANSTAG) dieser Version, "
+        "jede Zeile des Zeitraums wurde gelesen (langsam). Sie wird mit "
+        "datenschleuse-report --sql angelegt oder erneuert, siehe docs/database.md.\n");
   }
 
   // The page is made in memory; without enough of it the old page stays.
