@@ -165,17 +165,13 @@ std::string FailureTable(const TransferReport& report) {
       "<table><thead><tr><th>Zeit</th><th>Terminal</th><th>Typ</th><th>Datei</th>"
       "<th>Benutzer</th><th>Ergebnis</th></tr></thead><tbody>";
   for (const ReportTransfer& t : report.failures) {
-    html += "<tr class=\"failure\"><td>";
-    AppendEscaped(html, t.time);
-    html += "</td><td>";
-    AppendEscaped(html, t.terminal);
-    html += "</td><td>";
-    AppendEscaped(html, t.type);
-    html += "</td><td>";
-    AppendEscaped(html, t.file);
-    html += "</td><td>";
-    AppendEscaped(html, t.user);
-    html += "</td><td class=\"status\">";
+    html += "<tr class=\"failure\">";
+    for (const std::string* cell : {&t.time, &t.terminal, &t.type, &t.file, &t.user}) {
+      html += "<td>";
+      AppendEscaped(html, *cell);
+      html += "</td>";
+    }
+    html += "<td class=\"status\">";
     AppendEscaped(html, t.status);
     html += "</td></tr>";
   }
