@@ -458,6 +458,76 @@ int RunNewest(OdbcHandles& h, SQLHSTMT statement, bool failures,
   return 0;
 }
 
+// Prepares the count statements (a chunk, and the rest from tomorrow on),
+// a day's rows newest first and the newest failures; 0 or the status.
+int PrepareCounting(OdbcHandles& h, const TransferLogQuery& query, bool kept, RangeParameters& p,
+                    TransferLogReading& reading, std::string& message) {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayRows)) ||
+      !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayFailures))) {
+    return Diagnostic(SQL_HANDLE_DBC, h.dbc, h.oracleStatus, reading, message);
+  }
+  const std::string range = std::string(kSelect) + kUntil + (p.terminal.empty() ? "" : kTerminal);
+  int status = PrepareRange(h, h.statement, CountSelect(query, kept, true), true, false, p, reading,
+                            message);
+  if (status == 0) {
+    status =
+        PrepareRange(h, h.rest, CountSelect(query, kept, false), false, false, p, reading, message);
+  }
+  if (status == 0) {
+    status = PrepareRange(h, h.dayRows, range + " ORDER BY TrsDat DESC", true, false, p, reading,
+                          message);
+  }
+  if (status == 0) {
+    // Word for word the condition of the index over the failures.
+    status = PrepareRange(h, h.dayFailures,
+                          range + " AND " + FailureConditionSql(DayCountsDatabase::kPostgres) +
+                              " ORDER BY TrsDat DESC LIMIT ?",
+                          true, true, p, reading, message);
+  }
+  return status;
+}
+
+// The counts: the period's days in chunks, then the days after it, each
+// chunk its own read transaction; 0 or the status.
+int RunCounts(OdbcHandles& h, const std::vector<std::string>& bounds,
+              const TransferLogCountVisitor& count, RangeParameters& p, TransferLogReading& reading,
+              std::string& message) {
+  const std::size_t days = bounds.size() - 1;
+  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
+    const bool last = i == days;
+    ParseStamp(bounds[i], p.from);
+    if (!last) ParseStamp(bounds[std::min(i + kDaysPerCount, days)], p.until);
+    const SQLHSTMT statement = last ? h.rest : h.statement;
+    if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchCounts(statement, count)) {
+      return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
+    }
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
+    if (last) return 0;
+  }
+}
+
+// The newest failures, then the days the caller names; 0 or the status.
+int RunNewer(OdbcHandles& h, const std::vector<std::string>& bounds,
+             const TransferLogNeedQuestion& need, const TransferLogNewerVisitor& visit,
+             RangeParameters& p, TransferLogReading& reading, std::string& message) {
+  int status = 0;
+  TransferLogNeed wanted = need();
+  if (wanted.failures > 0) {
+    if (!ParseStamp(wanted.failuresFrom + " 00:00:00", p.from)) ParseStamp(bounds[0], p.from);
+    ParseStamp(bounds.back(), p.until);
+    p.limit = static_cast<SQLINTEGER>(std::min<std::size_t>(wanted.failures, 0x7FFFFFFF));
+    status = RunNewest(h, h.dayFailures, true, visit, reading, message);
+    wanted = need();
+  }
+  for (; status == 0 && !wanted.day.empty(); wanted = need()) {
+    ParseStamp(wanted.day + " 00:00:00", p.from);
+    ParseStamp(NextDayStart(wanted.day, bounds), p.until);
+    status = RunNewest(h, h.dayRows, false, visit, reading, message);
+  }
+  return status;
+}
+
 }  // namespace
 
 int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLogQuery& query,
@@ -480,64 +550,11 @@ int ReadTransferLogCountsOdbc(const TransferLogSource& source, const TransferLog
   SQLFreeStmt(h.statement, SQL_CLOSE);
   // The setting belongs to the session once committed.
   SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_COMMIT);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayRows)) ||
-      !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.dayFailures))) {
-    return Diagnostic(SQL_HANDLE_DBC, h.dbc, h.oracleStatus, reading, message);
-  }
 
   RangeParameters p;
   status = StartRange(query, p, message);
-  if (status != 0) return status;
-  const std::string filter = p.terminal.empty() ? "" : kTerminal;
-  const std::string range = std::string(kSelect) + kUntil + filter;
-  status = PrepareRange(h, h.statement, CountSelect(query, kept, true), true, false, p, reading,
-                        message);
-  if (status == 0) {
-    status =
-        PrepareRange(h, h.rest, CountSelect(query, kept, false), false, false, p, reading, message);
-  }
-  if (status == 0) {
-    status = PrepareRange(h, h.dayRows, range + " ORDER BY TrsDat DESC", true, false, p, reading,
-                          message);
-  }
-  if (status == 0) {
-    // Word for word the condition of the index over the failures.
-    status = PrepareRange(h, h.dayFailures,
-                          range + " AND " + FailureConditionSql(DayCountsDatabase::kPostgres) +
-                              " ORDER BY TrsDat DESC LIMIT ?",
-                          true, true, p, reading, message);
-  }
-  if (status != 0) return status;
-
-  // The counts: the period's days in chunks, then the days after it.
-  const std::vector<std::string>& bounds = query.bounds;
-  const std::size_t days = bounds.size() - 1;
-  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
-    const bool last = i == days;
-    ParseStamp(bounds[i], p.from);
-    if (!last) ParseStamp(bounds[std::min(i + kDaysPerCount, days)], p.until);
-    const SQLHSTMT statement = last ? h.rest : h.statement;
-    if (!SQL_SUCCEEDED(SQLExecute(statement)) || !FetchCounts(statement, count)) {
-      return Diagnostic(SQL_HANDLE_STMT, statement, h.oracleStatus, reading, message);
-    }
-    SQLFreeStmt(statement, SQL_CLOSE);
-    SQLEndTran(SQL_HANDLE_DBC, h.dbc, SQL_ROLLBACK);
-    if (last) break;
-  }
-
-  // The newest failures, then the days the caller names.
-  TransferLogNeed wanted = need();
-  if (wanted.failures > 0) {
-    if (!ParseStamp(wanted.failuresFrom + " 00:00:00", p.from)) ParseStamp(bounds[0], p.from);
-    ParseStamp(bounds.back(), p.until);
-    p.limit = static_cast<SQLINTEGER>(std::min<std::size_t>(wanted.failures, 0x7FFFFFFF));
-    status = RunNewest(h, h.dayFailures, true, visit, reading, message);
-    wanted = need();
-  }
-  for (; status == 0 && !wanted.day.empty(); wanted = need()) {
-    ParseStamp(wanted.day + " 00:00:00", p.from);
-    ParseStamp(NextDayStart(wanted.day, bounds), p.until);
-    status = RunNewest(h, h.dayRows, false, visit, reading, message);
-  }
+  if (status == 0) status = PrepareCounting(h, query, kept, p, reading, message);
+  if (status == 0) status = RunCounts(h, query.bounds, count, p, reading, message);
+  if (status == 0) status = RunNewer(h, query.bounds, need, visit, p, reading, message);
   return status;
 }

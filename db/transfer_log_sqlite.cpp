@@ -261,6 +261,48 @@ int NewestRows(sqlite3_stmt* statement, bool failures, const TransferLogNewerVis
   return code == SQLITE_DONE ? (ended == SQLITE_OK ? SQLITE_DONE : ended) : code;
 }
 
+// The counts of the period's days, a month at a time, then of the days
+// after it (the day counts are keyed by the day alone); SQLITE_DONE or the
+// failing code.
+int CountPeriod(sqlite3_stmt* chunk, sqlite3_stmt* rest, const TransferLogQuery& query,
+                const TransferLogCountVisitor& count) {
+  const std::vector<std::string>& bounds = query.bounds;
+  const std::size_t days = bounds.size() - 1;
+  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
+    const bool last = i == days;
+    const std::string_view until =
+        last ? std::string_view() : std::string_view(bounds[std::min(i + kDaysPerCount, days)]);
+    sqlite3_stmt* statement = last ? rest : chunk;
+    BindRange(statement, std::string_view(bounds[i]).substr(0, 10), until.substr(0, 10),
+              query.terminal);
+    const int code = CountChunk(statement, count);
+    if (code != SQLITE_DONE || last) return code;
+  }
+}
+
+// The newest failures, then the days the caller names; SQLITE_DONE or the
+// failing code.
+int ReadNewer(sqlite3_stmt* failures, sqlite3_stmt* dayRows, const TransferLogQuery& query,
+              const TransferLogNeedQuestion& need, const TransferLogNewerVisitor& visit) {
+  TransferLogNeed wanted = need();
+  if (wanted.failures > 0) {
+    const std::string from = wanted.failuresFrom + " 00:00:00";
+    BindRange(failures, from, query.bounds.back(), query.terminal);
+    sqlite3_bind_int64(failures, 4, static_cast<sqlite3_int64>(wanted.failures));
+    const int code = NewestRows(failures, true, visit);
+    if (code != SQLITE_DONE) return code;
+    wanted = need();
+  }
+  for (; !wanted.day.empty(); wanted = need()) {
+    const std::string from = wanted.day + " 00:00:00";
+    const std::string until = NextDayStart(wanted.day, query.bounds);
+    BindRange(dayRows, from, until, query.terminal);
+    const int code = NewestRows(dayRows, false, visit);
+    if (code != SQLITE_DONE) return code;
+  }
+  return SQLITE_DONE;
+}
+
 }  // namespace
 
 int ReadTransferLogCountsSqlite(std::string_view path, const TransferLogQuery& query,
@@ -295,38 +337,8 @@ int ReadTransferLogCountsSqlite(std::string_view path, const TransferLogQuery& q
   if (code != SQLITE_OK) return Fail(db.get(), code, reading, message);
   reading.indexed = ReadsThroughIndex(db.get());
 
-  // The counts of the period's days, a month at a time, then of the days
-  // after it; the day counts are keyed by the day alone.
-  const std::vector<std::string>& bounds = query.bounds;
-  const std::size_t days = bounds.size() - 1;
-  for (std::size_t i = 0;; i = std::min(i + kDaysPerCount, days)) {
-    const bool last = i == days;
-    const std::string_view until =
-        last ? std::string_view() : std::string_view(bounds[std::min(i + kDaysPerCount, days)]);
-    sqlite3_stmt* statement = last ? rest.get() : chunk.get();
-    BindRange(statement, std::string_view(bounds[i]).substr(0, 10), until.substr(0, 10),
-              query.terminal);
-    code = CountChunk(statement, count);
-    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
-    if (last) break;
-  }
-
-  // The newest failures, then the days the caller names.
-  TransferLogNeed wanted = need();
-  if (wanted.failures > 0) {
-    const std::string from = wanted.failuresFrom + " 00:00:00";
-    BindRange(failures.get(), from, bounds.back(), query.terminal);
-    sqlite3_bind_int64(failures.get(), 4, static_cast<sqlite3_int64>(wanted.failures));
-    code = NewestRows(failures.get(), true, visit);
-    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
-    wanted = need();
-  }
-  for (; !wanted.day.empty(); wanted = need()) {
-    const std::string from = wanted.day + " 00:00:00";
-    const std::string until = NextDayStart(wanted.day, bounds);
-    BindRange(dayRows.get(), from, until, query.terminal);
-    code = NewestRows(dayRows.get(), false, visit);
-    if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
-  }
+  code = CountPeriod(chunk.get(), rest.get(), query, count);
+  if (code == SQLITE_DONE) code = ReadNewer(failures.get(), dayRows.get(), query, need, visit);
+  if (code != SQLITE_DONE) return Fail(db.get(), code, reading, message);
   return 0;
 }
