@@ -138,6 +138,52 @@ bool Print(const char* database, int days, const Figures& f) {
   return timeMet && memoryMet;
 }
 
+// The size of a file in KiB, as du gives it; 0 when it cannot.
+long FileKiB(const std::string& path) {
+  const std::string size = RunProcess("/usr/bin/du", {"-k", "--apparent-size", path}).output;
+  return std::strtol(size.c_str(), nullptr, 10);
+}
+
+// What the day counts cost a run's insert: transactions of one row each on
+// a fresh SQLite log without and with them, through the sqlite3 shell;
+// durable (the shell's default synchronous setting) for the wall time of
+// a commit, and without syncs for the processor time of the insert alone.
+void BenchInsertCost() {
+  constexpr int kDurable = 300, kUnsynced = 20000;
+  const std::string dayCounts = RunProcess(DS_REPORT_PROGRAM, {"--sql", "sqlite"}).output;
+  for (const bool counted : {false, true}) {
+    TempDir root;
+    const std::string log = root.File("log.db");
+    ProcessOptions make;
+    make.standardInput =
+        "CREATE TABLE O2008TRANSPROT (TrsDat TEXT NOT NULL, TrsUsr VARCHAR(50), TrsTyp "
+        "VARCHAR(50), TrsFile VARCHAR(255), TrsTrm VARCHAR(255), TrsSta VARCHAR(2000));"
+        "CREATE INDEX O2008TRANSPROT_TrsDat ON O2008TRANSPROT (TrsDat);\n" +
+        (counted ? dayCounts : "");
+    RunProcess(kSqliteShell, {log}, make);
+    const auto inserts = [](int count) {
+      std::string text;
+      for (int i = 0; i < count; ++i) {
+        text +=
+            "BEGIN; INSERT INTO O2008TRANSPROT VALUES (datetime('now', 'localtime'), 'u', "
+            "'DNL', 'f', 'T" +
+            std::to_string(i % 500) + "', '" + (i % 10 == 0 ? "550 nein" : "250 ok") +
+            "'); COMMIT;\n";
+      }
+      return text;
+    };
+    ProcessOptions durable;
+    durable.standardInput = inserts(kDurable);
+    const TimedRun synced = RunTimed(kSqliteShell, {log}, durable);
+    ProcessOptions unsynced;
+    unsynced.standardInput = "PRAGMA synchronous = OFF;\n" + inserts(kUnsynced);
+    const TimedRun cpu = RunTimed(kSqliteShell, {log}, unsynced);
+    std::printf("insert %-17s durable %.2f ms a row (%d), processor %.1f us a row (%d)\n",
+                counted ? "with day counts:" : "without them:", synced.seconds * 1e3 / kDurable,
+                kDurable, cpu.result.usage.cpuSeconds * 1e6 / kUnsynced, kUnsynced);
+  }
+}
+
 bool BenchSqlite() {
   TempDir root;
   const std::string log = root.File("log.db");
@@ -148,7 +194,8 @@ bool BenchSqlite() {
     std::fprintf(stderr, "cannot make the SQLite log: %s\n", made.result.errors.c_str());
     return false;
   }
-  std::printf("SQLite log of %ld rows made in %.1f s\n", kRows, made.seconds);
+  std::printf("SQLite log of %ld rows made in %.1f s, %ld KiB\n", kRows, made.seconds,
+              FileKiB(log));
   // The day counts, as an operator adds them to an existing log.
   ProcessOptions dayCounts;
   dayCounts.standardInput = RunProcess(DS_REPORT_PROGRAM, {"--sql", "sqlite"}).output;
@@ -157,7 +204,7 @@ bool BenchSqlite() {
     std::fprintf(stderr, "cannot add the day counts: %s\n", counted.result.errors.c_str());
     return false;
   }
-  std::printf("its day counts added in %.1f s\n", counted.seconds);
+  std::printf("its day counts added in %.1f s, now %ld KiB\n", counted.seconds, FileKiB(log));
   if (!WriteSettings(root.File("Files"), "kvsystem", "geheim", "sqlite:..\\..\\log.db")) {
     return false;
   }
@@ -195,15 +242,14 @@ bool BenchPostgres() {
   // counted afresh by the statements the report prints, as an operator
   // would add them to an existing log.
   const std::string trigger = " TRIGGER O2008TRANSTAG_Zaehlen";
-  const TimedRun made =
-      RunTimed(kPsql,
-               {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c",
-                "ALTER TABLE KVSYSTEM.O2008TRANSPROT DISABLE" + trigger, "-c", PostgresFill(),
-                "-c", "ALTER TABLE KVSYSTEM.O2008TRANSPROT ENABLE" + trigger, "-c",
-                RunProcess(DS_REPORT_PROGRAM, {"--sql", "postgresql"}).output, "-c",
-                "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT", "-c",
-                "VACUUM ANALYZE KVSYSTEM.O2008TRANSTAG"},
-               psql);
+  const TimedRun made = RunTimed(
+      kPsql,
+      {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-c",
+       "ALTER TABLE KVSYSTEM.O2008TRANSPROT DISABLE" + trigger, "-c", PostgresFill(), "-c",
+       "ALTER TABLE KVSYSTEM.O2008TRANSPROT ENABLE" + trigger, "-c",
+       RunProcess(DS_REPORT_PROGRAM, {"--sql", "postgresql"}).output, "-c",
+       "VACUUM ANALYZE KVSYSTEM.O2008TRANSPROT", "-c", "VACUUM ANALYZE KVSYSTEM.O2008TRANSTAG"},
+      psql);
   ProcessOptions reportOptions;
   reportOptions.workingDirectory = root.File("a/b");
   RunProcess("/bin/mkdir", {"-p", reportOptions.workingDirectory});
@@ -235,6 +281,7 @@ int main(int argc, char** argv) {
       "successes), medians of %d runs\n",
       kRows, kTerminals, kPerDay, kDays, kRepeats);
   bool met = BenchSqlite();
+  BenchInsertCost();
   if (!sqliteOnly) met = BenchPostgres() && met;
   std::printf("%s\n", LoadText().c_str());
   return met ? 0 : 1;
