@@ -26,8 +26,12 @@ zip="$windows_build/packages/datenschleuse-$version-windows-x64.zip"
 
 scratch=$(mktemp -d)
 terminal_pid=
+# Keeps the status the script ends with: a simulator stopped here ends with
+# 143, which set -e would otherwise make the script's (and skip the removal).
 cleanup() {
-  [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null && wait "$terminal_pid" 2>/dev/null
+  if [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null; then
+    wait "$terminal_pid" 2>/dev/null || true
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -111,7 +115,9 @@ grep -q '^ready:' "$scratch/terminal.log" || fail "the simulator did not start"
 printf '@echo off\r\n"%s" %%*\r\necho %%ERRORLEVEL%% > exitcode.txt\r\n' \
   "$("$wine_run" winepath -w "$kit/datenschleuse.exe" 2>/dev/null)" >"$work/run.bat"
 output=$(cd "$work" && timeout 120 "$wine_run" cmd /c run.bat DNL 127.0.8.250 '.\Files\Leser.dta' \
-  Leser.dta </dev/null 2>/dev/null | tr -d '\r' | iconv -f CP1252 -t UTF-8) || true
+  Leser.dta </dev/null 2>"$scratch/wine.err" | tr -d '\r' | iconv -f CP1252 -t UTF-8) || true
+[ -f "$work/exitcode.txt" ] ||
+  fail "wine ended before the batch file's last line: $(tail -n 20 "$scratch/wine.err")"
 code=$(tr -d '\r ' <"$work/exitcode.txt")
 [ "$code" = 0 ] || fail "datenschleuse.exe ended with $code: $output"
 [ "$output" = '250 Datei "Leser.dta" übernommen (11 Bytes)' ] || fail "result line: $output"

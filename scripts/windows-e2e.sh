@@ -25,6 +25,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 failures=0
+repeats=0
 address_number=0
 
 fail() {
@@ -93,15 +94,33 @@ stop_terminal() {
 
 # The Windows program runs from a batch file so that its full exit code
 # (ERRORLEVEL) is seen, not just the low 8 bits that reach a Linux parent.
+# Sets side_status to 2 when wine ended before the batch file's last line
+# (wine's own failure: the program's would have left a code), to 3 when the
+# run was stopped after two minutes (the program hung). Either shows wine's
+# error output, which is kept otherwise.
 run_windows() {
-  local dir=$1
+  local dir=$1 status=0
   shift
   printf '@echo off\r\n"%s" %%*\r\necho %%ERRORLEVEL%% > exitcode.txt\r\n' "$windows_program" \
     > "$dir/a/b/run.bat"
-  (cd "$dir/a/b" && timeout 120 "$wine_run" cmd /c run.bat "$@" </dev/null >"$dir/console.raw" 2>/dev/null) || true
-  tr -d '\r ' < "$dir/a/b/exitcode.txt" > "$dir/exitcode"
-  rm -f "$dir/a/b/run.bat" "$dir/a/b/exitcode.txt"
+  (cd "$dir/a/b" && timeout 120 "$wine_run" cmd /c run.bat "$@" </dev/null >"$dir/console.raw" \
+    2>"$dir/wine.err") || status=$?
+  rm -f "$dir/a/b/run.bat"
   iconv -f CP1252 -t UTF-8 < "$dir/console.raw" > "$dir/console"
+  if [ "$status" = 124 ] || [ ! -f "$dir/a/b/exitcode.txt" ]; then
+    echo none > "$dir/exitcode"
+    side_status=2
+    [ "$status" != 124 ] || side_status=3
+    if [ $side_status = 3 ]; then
+      echo "   the run was stopped after 120 s; wine's error output:"
+    else
+      echo "   wine ended with $status before the batch file's last line; its error output:"
+    fi
+    tail -n 20 "$dir/wine.err" | sed 's/^/   | /'
+    return 0
+  fi
+  tr -d '\r ' < "$dir/a/b/exitcode.txt" > "$dir/exitcode"
+  rm -f "$dir/a/b/exitcode.txt"
 }
 
 run_linux() {
@@ -134,11 +153,32 @@ normalize() {
                   WHERE TrsTrm = '$address' ORDER BY TrsDat" \
          -c "DELETE FROM KVSYSTEM.O2008TRANSPROT WHERE TrsTrm = '$address'" > "$dir/rows.txt"
   elif [ -f "$dir/transfer.db" ]; then
+    # A run stopped half-way may leave a log without its table: no rows then.
     sqlite3 "$dir/transfer.db" \
-      'SELECT TrsUsr, TrsTyp, TrsFile, TrsTrm, TrsSta FROM O2008TRANSPROT' > "$dir/rows.txt"
+      'SELECT TrsUsr, TrsTyp, TrsFile, TrsTrm, TrsSta FROM O2008TRANSPROT' > "$dir/rows.txt" || true
   else
     : > "$dir/rows.txt"
   fi
+}
+
+# One side of a case from a fresh tree against a fresh simulator, with the
+# case's terminal_args, with_terminal and arguments. side_status: 0 when the
+# run left its exit code, 1 when the simulator did not start, else as the
+# run set it. (A status, not a return value: set -e stays on inside.)
+run_side() {
+  local side=$1 dir=$2 address=$3
+  side_status=0
+  rm -rf "$dir"
+  make_tree "$dir"
+  if [ $with_terminal = 1 ]; then
+    start_terminal "$dir" "$address" ${terminal_args[@]+"${terminal_args[@]}"} || {
+      side_status=1
+      return 0
+    }
+  fi
+  "run_$side" "$dir" "${arguments[@]}"
+  stop_terminal
+  normalize "$dir" "$address"
 }
 
 # run_case NAME EXPECTED-EXIT-CODE [terminal options...] -- program arguments...
@@ -159,17 +199,19 @@ run_case() {
   echo "-- $name"
   local side
   for side in linux windows; do
-    local dir="$work/$name/$side"
-    make_tree "$dir"
-    if [ $with_terminal = 1 ]; then
-      start_terminal "$dir" "$address" ${terminal_args[@]+"${terminal_args[@]}"} || {
-        fail "$name: simulator"
-        return
-      }
+    run_side "$side" "$work/$name/$side" "$address"
+    if [ $side_status = 2 ]; then
+      # Not the program's doing: one more run from a fresh start.
+      echo "   the $side run is made once more"
+      repeats=$((repeats + 1))
+      run_side "$side" "$work/$name/$side" "$address"
     fi
-    "run_$side" "$dir" "${arguments[@]}"
-    stop_terminal
-    normalize "$dir" "$address"
+    case $side_status in
+      0) ;;
+      1) { fail "$name: simulator"; return; } ;;
+      3) { fail "$name: the $side program hung"; return; } ;;
+      *) { fail "$name: the $side run left no exit code"; return; } ;;
+    esac
   done
   local linux="$work/$name/linux" windows="$work/$name/windows"
   local linux_code windows_code
@@ -267,4 +309,5 @@ if [ $failures -ne 0 ]; then
   echo "end to end under wine: $failures failure(s); the runs are in $work"
   exit 1
 fi
-echo "end to end under wine: all cases agree with the Linux program"
+echo "end to end under wine: all cases agree with the Linux program" \
+  "($repeats run(s) made again after wine itself failed)"
